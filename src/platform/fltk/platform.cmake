@@ -1,0 +1,1 @@
+# The Linux widget set and the quorvel executable.

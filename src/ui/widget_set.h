@@ -1,0 +1,112 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/colour.h"
+#include "core/geometry.h"
+#include "core/time_text.h"
+
+namespace ui {
+
+enum class MouseButton { Left, Middle, Right, Other };
+
+// Drawing on a form's client area, in client pixels.
+class Canvas {
+ public:
+  virtual void fillRect(core::Rect rect, core::Rgb colour) = 0;
+  // A circle given by its bounding square (right and bottom edges exclusive): a 1-pixel
+  // outline, filled inside.
+  virtual void circle(core::Rect square, core::Rgb outline, core::Rgb fill) = 0;
+
+ protected:
+  ~Canvas() = default;
+};
+
+// What a native top-level window reports to its form.
+class WindowEvents {
+ public:
+  virtual void paint(Canvas& canvas) = 0;
+  virtual void mousePress(MouseButton button, core::Point at, bool doubleClick) = 0;
+  virtual void mouseRelease(MouseButton button, core::Point at) = 0;
+  // The user closed the window (close button, Alt+F4, the taskbar's Close).
+  virtual void closeRequested() = 0;
+
+ protected:
+  ~WindowEvents() = default;
+};
+
+// A top-level window with a single fixed border: caption, system menu, minimise and
+// close, no maximise, no resize, the application icon.
+struct WindowParams {
+  std::string caption;
+  core::Size clientSize;
+  core::Point position;  // outer top-left corner until the form places it
+};
+
+class NativeEdit {
+ public:
+  virtual ~NativeEdit() = default;
+  virtual void setText(std::string_view utf8) = 0;
+  virtual std::string text() const = 0;
+  virtual void focus() = 0;
+};
+
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+  // A single-line text field; fields are created in tab order and Tab and Shift+Tab cycle
+  // through them.
+  virtual std::unique_ptr<NativeEdit> createEdit(core::Rect bounds, std::string_view text) = 0;
+  virtual void move(core::Point outerTopLeft) = 0;
+  // Makes the window visible; called once.
+  virtual void show() = 0;
+  virtual void bringToFront() = 0;
+  // Draws straight onto the visible window, outside a paint; does nothing while hidden.
+  virtual void drawNow(const std::function<void(Canvas&)>& draw) = 0;
+  virtual void invalidate(core::Rect box) = 0;
+  // Repaints the whole client area before returning.
+  virtual void repaintNow() = 0;
+};
+
+class NativeTimer {
+ public:
+  virtual ~NativeTimer() = default;
+};
+
+// Everything the component layer needs from a platform.
+class WidgetSet {
+ public:
+  enum class Answer { Ok, Cancel };
+
+  virtual ~WidgetSet() = default;
+
+  // The application's own presence on the desktop (the taskbar entry), titled `title`.
+  virtual void initialize(std::string_view title) = 0;
+  virtual std::string executablePath() = 0;
+  // How the platform's message box breaks lines.
+  virtual std::string_view lineBreak() = 0;
+
+  virtual core::Size screenSize() = 0;
+  virtual core::Rgb buttonFace() = 0;
+  virtual core::TimeOfDay localTime() = 0;
+  virtual core::TimeFormat timeFormat() = 0;
+
+  virtual std::unique_ptr<NativeWindow> createWindow(const WindowParams& params,
+                                                     WindowEvents& events) = 0;
+  // Calls `tick` every `intervalMs` from now on, from the event loop. Throws
+  // std::runtime_error("No timers available") when the platform refuses one.
+  virtual std::unique_ptr<NativeTimer> createTimer(int intervalMs, std::function<void()> tick) = 0;
+
+  // A modal box with an error icon, "&OK" (the default) and "Cancel"; Esc and closing
+  // the box answer Cancel. Timers keep ticking while it is open.
+  virtual Answer showErrorBox(std::string_view title, std::string_view text) = 0;
+
+  // Handles events until quit().
+  virtual void run() = 0;
+  virtual void quit() = 0;
+};
+
+}  // namespace ui
