@@ -155,18 +155,21 @@ TimeFormat timeFormatFromWindows(std::string_view picture) {
       ++i;
       continue;
     }
-    std::size_t run = 0;
-    while (i < picture.size() && picture[i] == c) {
-      ++run;
-      ++i;
+    const std::size_t run = picture.find_first_not_of(c, i);
+    const bool zero = (run == std::string_view::npos ? picture.size() : run) - i >= 2;
+    // The separator is the literal text up to the minutes, quotes taken off.
+    std::string between;
+    bool quoted = false;
+    for (i = run; i < picture.size(); ++i) {
+      if (picture[i] == '\'') {
+        quoted = !quoted;
+      } else if (!quoted && (picture[i] == 'm' || picture[i] == 'M')) {
+        return {zero, isOneCharacter(between) ? between : std::string(":")};
+      } else {
+        between += picture[i];
+      }
     }
-    std::size_t end = i;
-    while (end < picture.size() && picture[end] != 'm' && picture[end] != 'M' &&
-           picture[end] != '\'') {
-      ++end;
-    }
-    const std::string_view between = picture.substr(i, end - i);
-    return {run >= 2, isOneCharacter(between) ? std::string(between) : std::string(":")};
+    return {zero, ":"};
   }
   return {};
 }

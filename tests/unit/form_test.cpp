@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/mainquorvel.h"
+#include "app/stored_definitions.h"
+#include "core/gaze.h"
+#include "fake_widget_set.h"
+#include "ui/application.h"
+
+namespace {
+
+using Answer = ui::WidgetSet::Answer;
+
+// The clock window on a headless widget set, at 9:05:03 on a 1920 x 1080 screen unless a
+// test says otherwise before start().
+class ClockTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Form1 = nullptr; }
+
+  void start(std::span<const ui::StoredDefinition> definitions = storedDefinitions()) {
+    app.emplace(ws, definitions);
+    app->initialize();
+    app->createForm(Form1);
+  }
+
+  ui::WindowEvents& window() { return *ws.events; }
+
+  void click(core::Point press, std::optional<core::Point> release = std::nullopt,
+             ui::MouseButton button = ui::MouseButton::Left) {
+    window().mousePress(button, press, false);
+    window().mouseRelease(button, release.value_or(press));
+  }
+
+  core::Gaze left() const { return {Form1->LeftEye->top(), Form1->LeftEye->left()}; }
+  core::Gaze right() const { return {Form1->RightEye->top(), Form1->RightEye->left()}; }
+
+  long count(const std::string& entry) const {
+    return std::count(ws.log.begin(), ws.log.end(), entry);
+  }
+
+  test::FakeWidgetSet ws;
+  std::optional<ui::Application> app;
+};
+
+const std::string kBoxTail =
+    "\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.";
+
+TEST_F(ClockTest, StartsUpInOrder) {
+  start();
+  ASSERT_NE(Form1, nullptr);
+  ASSERT_EQ(app->run(), 0);
+
+  const std::vector<std::string> milestones = {
+      "init quorvel",
+      "window \"Quorvel\" 424x174 at 525,121",
+      "edit 88,184 48x23 Edit1",
+      "edit 304,184 48x23 Edit2",
+      "timer 240000",
+      "move 748,453",
+      "text 0=9",  // the show handler's update, while the window is still hidden
+      "repaint",
+      "show",
+      "focus 0",
+      "front",
+      "run",
+  };
+  std::size_t at = 0;
+  for (const std::string& m : milestones) {
+    const auto found = std::find(ws.log.begin() + static_cast<long>(at), ws.log.end(), m);
+    ASSERT_NE(found, ws.log.end()) << "missing or out of order: " << m;
+    at = static_cast<std::size_t>(found - ws.log.begin()) + 1;
+  }
+  EXPECT_EQ(count("show"), 1);
+  EXPECT_EQ(count("error-box"), 0);
+}
+
+TEST_F(ClockTest, PlacesTheWindowByTheWholeScreenAndTheClientSize) {
+  ws.screen = {1366, 768};
+  start();
+  EXPECT_EQ(count("move 471,297"), 1);
+}
+
+TEST_F(ClockTest, UpdateWritesReadoutsMovesTopThenLeftDrawsThenRepaints) {
+  start();
+  ws.log.clear();
+  ws.now = {13, 30, 0};  // hour 1 at (24, 104), minute 30 at (104, 290)
+  click({0, 0});
+  const std::vector<std::string> expected = {
+      "text 0=13",
+      "text 1=30",
+      // LeftEye from (40, 64): Top changes, then Left; each move marks both boxes.
+      "invalidate 40,64 56x56",
+      "invalidate 40,24 56x56",
+      "invalidate 40,24 56x56",
+      "invalidate 104,24 56x56",
+      // RightEye from (24, 312).
+      "invalidate 312,24 56x56",
+      "invalidate 312,104 56x56",
+      "invalidate 312,104 56x56",
+      "invalidate 290,104 56x56",
+      "draw circle 104,24 56x56 #000000 #400040",
+      "invalidate 104,24 56x56",
+      "draw circle 290,104 56x56 #000000 #400040",
+      "invalidate 290,104 56x56",
+      "repaint",
+  };
+  EXPECT_EQ(ws.log, expected);
+}
+
+TEST_F(ClockTest, ShowsTheTimeInEveryRegionalFormat) {
+  struct Case {
+    core::TimeOfDay time;
+    core::TimeFormat format;
+    const char* hourText;
+    const char* minuteText;
+    core::Gaze left;
+    core::Gaze right;
+  };
+  const Case cases[] = {
+      {{0, 30, 0}, {false, ":"}, "0", "30", {16, 84}, {104, 290}},
+      {{0, 30, 0}, {true, ":"}, "00", "30", {16, 84}, {104, 290}},
+      {{12, 0, 0}, {false, ":"}, "12", "00", {16, 84}, {16, 294}},
+      {{13, 0, 0}, {false, ":"}, "13", "00", {24, 104}, {16, 294}},
+      {{23, 59, 0}, {true, ":"}, "23", "59", {24, 64}, {16, 294}},
+      {{9, 5, 3}, {false, ":"}, "9", "05", {64, 40}, {24, 312}},
+      {{9, 5, 3}, {true, ":"}, "09", "05", {64, 40}, {24, 312}},
+      // A one-digit hour with another separator still tells the time.
+      {{9, 5, 3}, {false, "."}, "9", "05", {64, 40}, {24, 312}},
+      {{10, 5, 3}, {false, "."}, "10", "05", {40, 40}, {24, 312}},
+      {{7, 57, 0}, {false, "時"}, "7", "57", {96, 56}, {24, 264}},
+  };
+  for (const Case& c : cases) {
+    test::FakeWidgetSet fresh;
+    fresh.now = c.time;
+    fresh.format = c.format;
+    ui::Application a(fresh, storedDefinitions());
+    a.initialize();
+    a.createForm(Form1);
+    ASSERT_NE(Form1, nullptr);
+    const std::string label = core::formatTimeText(c.time, c.format);
+    EXPECT_EQ(Form1->Edit1->text(), c.hourText) << label;
+    EXPECT_EQ(Form1->Edit2->text(), c.minuteText) << label;
+    EXPECT_EQ((core::Gaze{Form1->LeftEye->top(), Form1->LeftEye->left()}), c.left) << label;
+    EXPECT_EQ((core::Gaze{Form1->RightEye->top(), Form1->RightEye->left()}), c.right) << label;
+    EXPECT_TRUE(fresh.errorBoxes.empty()) << label;
+    Form1 = nullptr;
+  }
+}
+
+TEST_F(ClockTest, RunningTheUpdateTwiceInAMinuteChangesNothing) {
+  start();
+  const core::Gaze l = left();
+  const core::Gaze r = right();
+  ws.log.clear();
+  click({0, 0});
+  EXPECT_EQ(left(), l);
+  EXPECT_EQ(right(), r);
+  // No move marked anything; only the draws mark their own boxes.
+  const std::vector<std::string> expected = {
+      "text 0=9",
+      "text 1=05",
+      "draw circle 40,64 56x56 #000000 #400040",
+      "invalidate 40,64 56x56",
+      "draw circle 312,24 56x56 #000000 #400040",
+      "invalidate 312,24 56x56",
+      "repaint",
+  };
+  EXPECT_EQ(ws.log, expected);
+}
+
+TEST_F(ClockTest, OnlyALeftClickOnTheBackgroundUpdates) {
+  start();
+  struct Case {
+    core::Point press;
+    core::Point release;
+    ui::MouseButton button;
+    bool updates;
+  };
+  const ui::MouseButton L = ui::MouseButton::Left;
+  const Case cases[] = {
+      {{0, 0}, {0, 0}, L, true},
+      {{423, 7}, {423, 7}, L, true},
+      {{200, 168}, {200, 168}, L, true},
+      {{423, 173}, {423, 173}, L, true},
+      {{7, 100}, {7, 100}, L, true},
+      {{0, 0}, {300, 100}, L, true},  // released over a white: still inside the client area
+      {{8, 100}, {8, 100}, L, false},
+      {{9, 9}, {9, 9}, L, false},  // the white's box corner, outside the drawn circle
+      {{215, 167}, {215, 167}, L, false},
+      {{216, 100}, {216, 100}, L, false},
+      {{423, 100}, {423, 100}, L, false},  // the right white's box reaches the last column
+      {{60, 80}, {60, 80}, L, false},      // a pupil
+      {{0, 0}, {-1, 0}, L, false},         // released outside the client area
+      {{0, 0}, {424, 0}, L, false},
+      {{0, 0}, {0, 174}, L, false},
+      {{0, 0}, {0, 0}, ui::MouseButton::Right, false},
+      {{0, 0}, {0, 0}, ui::MouseButton::Middle, false},
+      {{0, 0}, {0, 0}, ui::MouseButton::Other, false},
+  };
+  int hour = 1;
+  for (const Case& c : cases) {
+    // A new hour each time, so an update shows as a move of the hour pupil.
+    hour = hour % 12 + 1;
+    ws.now = {hour, 0, 0};
+    const core::Gaze before = left();
+    click(c.press, c.release, c.button);
+    const bool updated = left() != before;
+    EXPECT_EQ(updated, c.updates) << "press " << c.press.x << "," << c.press.y << " release "
+                                  << c.release.x << "," << c.release.y;
+  }
+}
+
+TEST_F(ClockTest, ADoubleClickUpdatesOnce) {
+  start();
+  ws.log.clear();
+  window().mousePress(ui::MouseButton::Left, {0, 0}, false);
+  window().mouseRelease(ui::MouseButton::Left, {0, 0});
+  window().mousePress(ui::MouseButton::Left, {0, 0}, true);
+  window().mouseRelease(ui::MouseButton::Left, {0, 0});
+  EXPECT_EQ(count("repaint"), 1);
+}
+
+TEST_F(ClockTest, PaintsBackgroundThenShapesInStackingOrder) {
+  start();
+  const std::vector<std::string> expected = {
+      "fill 0,0 424x174 #d4d0c8",
+      "circle 32,8 160x160 #000000 #ffffff",
+      "circle 40,64 56x56 #000000 #400040",
+      "circle 240,8 160x160 #000000 #ffffff",
+      "circle 312,24 56x56 #000000 #400040",
+  };
+  EXPECT_EQ(ws.paint(), expected);
+  ws.face = 0x102030;  // a theme change shows at the next paint
+  EXPECT_EQ(ws.paint().front(), "fill 0,0 424x174 #102030");
+}
+
+TEST_F(ClockTest, TimerTickRunsTheUpdate) {
+  start();
+  ws.now = {15, 45, 0};
+  ws.tick();
+  EXPECT_EQ(left(), (core::Gaze{64, 128}));
+  EXPECT_EQ(right(), (core::Gaze{64, 248}));
+}
+
+TEST_F(ClockTest, ClosingTheWindowEndsWithZero) {
+  start();
+  window().closeRequested();
+  EXPECT_TRUE(app->terminated());
+  EXPECT_EQ(app->run(), 0);
+  EXPECT_EQ(count("run"), 0);
+}
+
+// A clock that reports an impossible time makes a readout that does not convert.
+constexpr core::TimeOfDay kBadHour{-1, 5, 3};    // "/:05:03"
+constexpr core::TimeOfDay kBadMinute{9, -5, 3};  // "9:0+:03"
+
+TEST_F(ClockTest, FailedMinuteLeavesPupilsButWritesReadouts) {
+  start();
+  const core::Gaze l = left();
+  const core::Gaze r = right();
+  ws.log.clear();
+  ws.now = kBadMinute;
+  click({0, 0});
+  EXPECT_EQ(Form1->Edit1->text(), "9");
+  EXPECT_EQ(Form1->Edit2->text(), "0+");
+  EXPECT_EQ(left(), l);
+  EXPECT_EQ(right(), r);
+  EXPECT_EQ(count("repaint"), 0);
+  ASSERT_EQ(ws.errorBoxes.size(), 1u);
+  EXPECT_EQ(ws.errorBoxes[0].title, "quorvel");
+  EXPECT_EQ(ws.errorBoxes[0].text, "\"0+\" is an invalid integer." + kBoxTail);
+}
+
+TEST_F(ClockTest, ErrorBoxOkCarriesOnAndCancelEndsWithZero) {
+  start();
+  ws.now = kBadHour;
+  ws.answers = {Answer::Ok};
+  click({0, 0});
+  EXPECT_FALSE(app->terminated());
+  EXPECT_EQ(ws.errorBoxes.back().text, "\"/\" is an invalid integer." + kBoxTail);
+
+  ws.now = {9, 30, 0};  // the next trigger tries again
+  click({0, 0});
+  EXPECT_EQ(right(), (core::Gaze{104, 290}));
+
+  ws.now = kBadHour;
+  ws.answers = {Answer::Cancel};
+  click({0, 0});
+  EXPECT_TRUE(app->terminated());
+  EXPECT_EQ(count("quit"), 1);
+  EXPECT_EQ(app->run(), 0);
+  EXPECT_EQ(count("run"), 0);
+}
+
+TEST_F(ClockTest, ASecondErrorWhileTheBoxIsOpenIsNotStacked) {
+  start();
+  ws.now = kBadMinute;
+  ws.whileBoxOpen = [this] { ws.tick(); };  // the timer fires while the box waits
+  click({0, 0});
+  EXPECT_EQ(ws.errorBoxes.size(), 1u);
+  EXPECT_FALSE(app->terminated());
+}
+
+TEST_F(ClockTest, FirstUpdateFailingShowsTheWindowWithDesignPositionsAfterOk) {
+  struct Case {
+    core::TimeOfDay time;
+    const char* edit1;
+    const char* edit2;
+  };
+  for (const Case& c : {Case{kBadHour, "Edit1", "Edit2"}, Case{kBadMinute, "9", "0+"}}) {
+    test::FakeWidgetSet fresh;
+    fresh.now = c.time;
+    ui::Application a(fresh, storedDefinitions());
+    a.initialize();
+    a.createForm(Form1);
+    ASSERT_NE(Form1, nullptr);
+    EXPECT_EQ(fresh.errorBoxes.size(), 1u);
+    EXPECT_EQ(std::count(fresh.log.begin(), fresh.log.end(), "show"), 1);
+    EXPECT_EQ((core::Gaze{Form1->LeftEye->top(), Form1->LeftEye->left()}), (core::Gaze{40, 40}));
+    EXPECT_EQ((core::Gaze{Form1->RightEye->top(), Form1->RightEye->left()}), (core::Gaze{96, 272}));
+    EXPECT_EQ(Form1->Edit1->text(), c.edit1);
+    EXPECT_EQ(Form1->Edit2->text(), c.edit2);
+    EXPECT_EQ(a.run(), 0);
+    Form1 = nullptr;
+  }
+}
+
+TEST_F(ClockTest, FirstUpdateFailingAndCancelNeverShowsTheWindow) {
+  ws.now = kBadHour;
+  ws.answers = {Answer::Cancel};
+  start();
+  EXPECT_EQ(count("show"), 0);
+  EXPECT_EQ(app->run(), 0);
+  EXPECT_EQ(count("run"), 0);
+}
+
+TEST_F(ClockTest, RefusedTimerFailsCreationWith217AfterOkAndZeroAfterCancel) {
+  for (const auto& [answer, code] : {std::pair{Answer::Ok, 217}, std::pair{Answer::Cancel, 0}}) {
+    test::FakeWidgetSet fresh;
+    fresh.refuseTimers = true;
+    fresh.answers = {answer};
+    ui::Application a(fresh, storedDefinitions());
+    a.initialize();
+    a.createForm(Form1);
+    EXPECT_EQ(Form1, nullptr);
+    ASSERT_EQ(fresh.errorBoxes.size(), 1u);
+    EXPECT_EQ(fresh.errorBoxes[0].text, "No timers available." + kBoxTail);
+    EXPECT_EQ(std::count(fresh.log.begin(), fresh.log.end(), "show"), 0);
+    EXPECT_EQ(a.run(), code);
+    EXPECT_EQ(std::count(fresh.log.begin(), fresh.log.end(), "run"), 0);
+  }
+}
+
+std::string shippedText() {
+  return std::string(storedDefinitions()[0].text);
+}
+
+std::string lineOf(const std::string& text, const std::string& needle) {
+  const std::size_t at = text.find(needle);
+  return std::to_string(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 1);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST_F(ClockTest, DefinitionFaultsFailCreationNamingTheDefinition) {
+  const std::string shipped = shippedText();
+  const std::string noShape2 = replaced(shipped, "circle Shape2", "circle Extra");
+  const std::string badHandler = replaced(shipped, "OnShow = FormShow", "OnShow = FormShown");
+  const std::string wrongKind =
+      replaced(replaced(shipped, "circle Shape1", "circle Timer1"), "timer Timer1", "timer Shape1");
+  const std::string otherClass = replaced(shipped, "form Form1: TForm1", "form Form1: TForm2");
+  const std::string noTimer = shipped.substr(0, shipped.find("timer Timer1"));
+  const std::string form = "mainquorvel.form:";
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {noShape2,
+       form + lineOf(shipped, "circle Shape2") + ": TForm1 has no circle field named Extra"},
+      {badHandler, form + lineOf(shipped, "OnShow") + ": TForm1 has no handler named FormShown"},
+      {wrongKind,
+       form + lineOf(shipped, "circle Shape1") + ": TForm1 has no circle field named Timer1"},
+      {otherClass,
+       form + lineOf(shipped, "form Form1") + ": the definition is of TForm2, not TForm1"},
+      {noTimer,
+       form + lineOf(shipped, "form Form1") + ": the definition creates no Timer1 for TForm1"},
+  };
+  for (const Case& c : cases) {
+    test::FakeWidgetSet fresh;
+    const ui::StoredDefinition stored[] = {{"TForm1", "mainquorvel.form", c.text}};
+    ui::Application a(fresh, stored);
+    a.initialize();
+    a.createForm(Form1);
+    EXPECT_EQ(Form1, nullptr);
+    ASSERT_EQ(fresh.errorBoxes.size(), 1u);
+    EXPECT_EQ(fresh.errorBoxes[0].text, c.message + "." + kBoxTail);
+    EXPECT_EQ(a.run(), 217);
+  }
+}
+
+TEST_F(ClockTest, MissingDefinitionFailsCreation) {
+  start({});
+  EXPECT_EQ(Form1, nullptr);
+  ASSERT_EQ(ws.errorBoxes.size(), 1u);
+  EXPECT_EQ(ws.errorBoxes[0].text, "No window definition is stored for TForm1." + kBoxTail);
+  EXPECT_EQ(app->run(), 217);
+}
+
+}  // namespace
