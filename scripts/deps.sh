@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs the Debian packages a step needs, and only those missing.
+#   deps.sh build    compiler, CMake, FLTK, GoogleTest
+#   deps.sh test     all of build, plus X server, desktop tools, locales, MinGW-w64, Wine
+set -eu
+
+build="cmake g++ make libfltk1.3-dev libx11-dev googletest libgtest-dev"
+test="$build python3 xvfb xauth xdotool x11-utils imagemagick faketime libfaketime openbox
+      locales-all g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
+
+case "${1:-}" in
+  build) wanted=$build ;;
+  test) wanted=$test ;;
+  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
+
+missing=""
+for p in $wanted; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=""
+elif command -v sudo >/dev/null 2>&1; then
+  as_root="sudo"
+else
+  echo "deps.sh: these packages are missing and I am not root:$missing" >&2
+  exit 1
+fi
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+$as_root apt-get update -q
+# shellcheck disable=SC2086
+$as_root apt-get install -y -q --no-install-recommends $missing

@@ -1,0 +1,22 @@
+#!/bin/sh
+# Installs everything the tests need, builds both programs and runs every test: the unit
+# tests, the Linux program in Xvfb, and the Windows program and its tests under Wine.
+# Each test starts its own X server, so no display is needed here.
+set -eu
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+./scripts/deps.sh test
+
+echo "== Linux =="
+cmake --preset linux -DQUORVEL_TESTS=ON
+cmake --build --preset linux -j"$jobs"
+ctest --preset linux -j"$jobs"
+
+echo "== Windows =="
+cmake --preset windows
+cmake --build --preset windows -j"$jobs"
+if [ -x tests/wine/prefix.sh ]; then
+  tests/wine/prefix.sh build/windows
+fi
+ctest --preset windows
