@@ -1,1 +1,36 @@
-# The Linux widget set and the quorvel executable.
+# The Linux widget set (FLTK 1.3 on X11) and the quorvel executable.
+find_path(FLTK_INCLUDE_DIR FL/Fl.H REQUIRED)
+find_library(FLTK_LIBRARY fltk REQUIRED)
+find_package(X11 REQUIRED)
+
+add_library(quorvel_fltk STATIC
+  src/platform/fltk/display.cpp
+  src/platform/fltk/error_box.cpp
+  src/platform/fltk/fd_timer.cpp
+  src/platform/fltk/fltk_canvas.cpp
+  src/platform/fltk/fltk_widget_set.cpp
+  src/platform/fltk/form_window.cpp)
+target_include_directories(quorvel_fltk SYSTEM PRIVATE ${FLTK_INCLUDE_DIR})
+target_link_libraries(quorvel_fltk PUBLIC quorvel_ui ${FLTK_LIBRARY} X11::X11)
+
+# The window icon comes from the drawn XPM when there is one; without it the program
+# builds all the same and windows carry no icon of their own.
+set(quorvel_icon_xpm ${CMAKE_SOURCE_DIR}/src/app/quorvel.xpm)
+# Look again when a file appears in src/app, so a newly drawn icon is picked up.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app)
+if(EXISTS ${quorvel_icon_xpm})
+  set(icon_header ${CMAKE_BINARY_DIR}/generated/quorvel_icon_xpm.h)
+  add_custom_command(
+    OUTPUT ${icon_header}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${quorvel_icon_xpm} -DOUTPUT=${icon_header}
+            -P ${CMAKE_SOURCE_DIR}/src/platform/fltk/embed_icon.cmake
+    DEPENDS ${quorvel_icon_xpm} src/platform/fltk/embed_icon.cmake
+    COMMENT "Embedding the window icon")
+  target_sources(quorvel_fltk PRIVATE ${icon_header})
+  target_compile_definitions(quorvel_fltk PRIVATE QUORVEL_ICON_XPM="${icon_header}")
+else()
+  message(STATUS "No src/app/quorvel.xpm: building without a window icon")
+endif()
+
+add_executable(quorvel src/platform/fltk/entry.cpp)
+target_link_libraries(quorvel PRIVATE quorvel_app quorvel_fltk)

@@ -1,0 +1,134 @@
+#include "platform/fltk/fltk_widget_set.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Pixmap.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Window.H>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <ctime>
+#include <vector>
+
+#include "platform/fltk/display.h"
+#include "platform/fltk/error_box.h"
+#include "platform/fltk/fd_timer.h"
+#include "platform/fltk/form_window.h"
+
+#ifdef QUORVEL_ICON_XPM
+#include QUORVEL_ICON_XPM
+#endif
+
+namespace fltk {
+
+namespace {
+
+// The link /proc keeps to the running executable, or empty when there is none.
+std::string runningExecutable() {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) {
+      return {};
+    }
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      std::string path(buffer.data(), static_cast<std::size_t>(n));
+      // The kernel marks a file replaced while running (an upgrade, a rebuild); the
+      // program's name is still the file's.
+      const std::string_view deleted = " (deleted)";
+      if (path.size() > deleted.size() && path.ends_with(deleted)) {
+        path.resize(path.size() - deleted.size());
+      }
+      return path;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+FltkWidgetSet::FltkWidgetSet(std::string argv0) : argv0_(std::move(argv0)) {
+  openDisplay();
+  // The desktop's colours, where X resources give them, as FLTK's own programs take them.
+  Fl::get_system_colors();
+}
+
+FltkWidgetSet::~FltkWidgetSet() = default;
+
+void FltkWidgetSet::initialize(std::string_view title) {
+  title_ = std::string(title);
+  // WM_CLASS and the icon name group and label the program's windows in the taskbar.
+  Fl_Window::default_xclass(title_.c_str());
+#ifdef QUORVEL_ICON_XPM
+  const Fl_Pixmap pixmap(kIconXpm);
+  icon_ = std::make_unique<Fl_RGB_Image>(&pixmap, FL_BACKGROUND_COLOR);
+  Fl_Window::default_icon(icon_.get());
+#endif
+}
+
+std::string FltkWidgetSet::executablePath() {
+  std::string path = runningExecutable();
+  return path.empty() ? argv0_ : path;
+}
+
+core::Size FltkWidgetSet::screenSize() {
+  // The whole first screen, panels included. With several monitors the X server lists
+  // the primary one first.
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+  Fl::screen_xywh(x, y, w, h, 0);
+  return {w, h};
+}
+
+core::Rgb FltkWidgetSet::buttonFace() {
+  return static_cast<core::Rgb>(Fl::get_color(FL_BACKGROUND_COLOR) >> 8);
+}
+
+core::TimeOfDay FltkWidgetSet::localTime() {
+  // Read the zone again each time, so a change of zone shows at the next update.
+  tzset();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr) {
+    throw std::runtime_error("The local time cannot be read");
+  }
+  return {local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+core::TimeFormat FltkWidgetSet::timeFormat() {
+  if (std::setlocale(LC_TIME, "") == nullptr) {
+    // The user's locale is not installed: the C library's own format, not a half-set one.
+    std::setlocale(LC_TIME, "C");
+  }
+  return core::timeFormatFromPosix(nl_langinfo(T_FMT), nl_langinfo(T_FMT_AMPM));
+}
+
+std::unique_ptr<ui::NativeWindow> FltkWidgetSet::createWindow(const ui::WindowParams& params,
+                                                              ui::WindowEvents& events) {
+  return createFormWindow(params, events, title_);
+}
+
+std::unique_ptr<ui::NativeTimer> FltkWidgetSet::createTimer(int intervalMs,
+                                                            std::function<void()> tick) {
+  return std::make_unique<FdTimer>(intervalMs, std::move(tick));
+}
+
+ui::WidgetSet::Answer FltkWidgetSet::showErrorBox(std::string_view title, std::string_view text) {
+  return fltk::showErrorBox(title, text);
+}
+
+void FltkWidgetSet::run() {
+  // A wait without a timeout: between events and timer ticks the program sleeps.
+  while (!quit_) {
+    Fl::wait(1e20);
+  }
+}
+
+void FltkWidgetSet::quit() {
+  quit_ = true;
+}
+
+}  // namespace fltk

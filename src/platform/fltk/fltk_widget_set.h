@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "ui/widget_set.h"
+
+class Fl_RGB_Image;
+
+namespace fltk {
+
+// There is no X display to show windows on. The message says which display and why.
+class DisplayUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The Linux widget set: FLTK 1.3 on X11. One per process; it opens the display when it is
+// made and throws DisplayUnavailable when it cannot.
+class FltkWidgetSet final : public ui::WidgetSet {
+ public:
+  // `argv0` names the executable when /proc cannot.
+  explicit FltkWidgetSet(std::string argv0);
+  ~FltkWidgetSet() override;
+  FltkWidgetSet(const FltkWidgetSet&) = delete;
+  FltkWidgetSet& operator=(const FltkWidgetSet&) = delete;
+
+  void initialize(std::string_view title) override;
+  std::string executablePath() override;
+  std::string_view lineBreak() override { return "\n"; }
+
+  core::Size screenSize() override;
+  core::Rgb buttonFace() override;
+  core::TimeOfDay localTime() override;
+  core::TimeFormat timeFormat() override;
+
+  std::unique_ptr<ui::NativeWindow> createWindow(const ui::WindowParams& params,
+                                                 ui::WindowEvents& events) override;
+  std::unique_ptr<ui::NativeTimer> createTimer(int intervalMs, std::function<void()> tick) override;
+
+  Answer showErrorBox(std::string_view title, std::string_view text) override;
+
+  void run() override;
+  void quit() override;
+
+ private:
+  std::string argv0_;
+  // Window class and icon name of every window; FLTK keeps the pointer, not a copy.
+  std::string title_;
+  std::unique_ptr<Fl_RGB_Image> icon_;
+  bool quit_ = false;
+};
+
+}  // namespace fltk
