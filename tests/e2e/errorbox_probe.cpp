@@ -1,0 +1,83 @@
+// Runs the real FLTK widget set under the component layer with a form that fails, so the
+// error box can be driven from outside:
+//   errorbox_probe show    the form's show handler and its click handler throw
+//   errorbox_probe broken  the form's definition is broken, so creating it fails
+// A timer prints "tick" every 100 ms, which shows whether ticks arrive while a box is open.
+#include <cstdio>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/fltk/fltk_widget_set.h"
+#include "ui/application.h"
+#include "ui/form.h"
+#include "ui/form_class.h"
+
+namespace {
+
+// Characters that mean something to printf and to FLTK labels, which the box must show
+// as they are.
+constexpr const char* kFailure = "Probe failure: 100% & @-> %s %n";
+
+class ProbeForm : public ui::Form {
+ public:
+  explicit ProbeForm(ui::Application& app) : Form(app) {}
+
+  ui::Timer* Ticker = nullptr;
+
+  void Fail(ui::Component* /*sender*/) { throw std::runtime_error(kFailure); }
+  void Tick(ui::Component* /*sender*/) {
+    std::puts("tick");
+    std::fflush(stdout);
+  }
+
+  static const ui::FormClass<ProbeForm> kClass;
+};
+
+const ui::FormClass<ProbeForm> ProbeForm::kClass{
+    "ProbeForm",
+    {{"Ticker", &ProbeForm::Ticker}},
+    {{"Fail", &ProbeForm::Fail}, {"Tick", &ProbeForm::Tick}},
+};
+
+constexpr std::string_view kGood = R"(form Probe: ProbeForm
+  Caption = "Error box probe"
+  ClientWidth = 240
+  ClientHeight = 120
+  OnClick = Fail
+  OnShow = Fail
+
+timer Ticker
+  Interval = 100
+  OnTimer = Tick
+)";
+
+constexpr std::string_view kBroken = R"(form Probe: ProbeForm
+  Caption = "Error box probe"
+
+timer Ticker
+  Interval = 0
+  OnTimer = Tick
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view mode = argc > 1 ? argv[1] : "";
+  if (mode != "show" && mode != "broken") {
+    std::fprintf(stderr, "usage: %s show|broken\n", argv[0]);
+    return 2;
+  }
+  const ui::StoredDefinition definitions[] = {
+      {"ProbeForm", "probe.form", mode == "broken" ? kBroken : kGood}};
+  try {
+    fltk::FltkWidgetSet widgetSet(argv[0]);
+    ui::Application application(widgetSet, definitions);
+    application.initialize();
+    ProbeForm* form = nullptr;
+    application.createForm(form);
+    return application.run();
+  } catch (const fltk::DisplayUnavailable& e) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
+    return 1;
+  }
+}

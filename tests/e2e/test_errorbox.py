@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""The Linux error box, driven like a user would drive it.
+
+Runs errorbox_probe (the real FLTK widget set under the component layer, with a form
+whose handlers fail) on an X server of its own with a window manager, answers the box with
+the keyboard and the window manager's close, and checks what the program does next.
+
+Usage: test_errorbox.py path/to/errorbox_probe
+"""
+
+import contextlib
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+PROBE = None
+SERVER = None
+
+FAILURE_TEXT = (
+    "Probe failure: 100% & @-> %s %n.\n"
+    "\n"
+    "Press OK to ignore and risk data corruption.\n"
+    "Press Cancel to kill the program."
+)
+BROKEN_TEXT = (
+    "probe.form:5: a timer's interval must be positive.\n"
+    "\n"
+    "Press OK to ignore and risk data corruption.\n"
+    "Press Cancel to kill the program."
+)
+PROBE_CAPTION = "Error box probe"
+
+
+class XServer:
+    """Xvfb on a free display, with openbox managing its windows."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                self.xvfb.kill()
+                raise RuntimeError("Xvfb did not report a display")
+            number += chunk
+        os.close(read_end)
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.wait_for(lambda: "window id" in self.run("xprop", "-root",
+                                                      "_NET_SUPPORTING_WM_CHECK"),
+                      "openbox to start")
+
+    def close(self):
+        for process in (self.wm, self.xvfb):
+            process.terminate()
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+    def run(self, *command, timeout=10):
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True,
+                                timeout=timeout)
+        return result.stdout
+
+    def wait_for(self, condition, what, timeout=10):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for " + what)
+            time.sleep(0.05)
+
+    def windows(self, name):
+        """Ids of the visible windows called exactly `name`."""
+        return self.run("xdotool", "search", "--onlyvisible", "--name", "^" + name + "$").split()
+
+    def window(self, name, timeout=10):
+        return self.wait_for(lambda: self.windows(name), "a window called " + repr(name),
+                             timeout)[0]
+
+    def keys(self, window, *keys):
+        self.run("xdotool", "windowactivate", "--sync", window)
+        for key in keys:
+            self.run("xdotool", "key", key)
+
+    def click(self, window, x, y):
+        self.run("xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1")
+
+    def clipboard(self):
+        # Tk is the one X client in Python's standard library.
+        return self.run(sys.executable, "-c",
+                        "import tkinter\n"
+                        "root = tkinter.Tk()\n"
+                        "root.withdraw()\n"
+                        "print(root.clipboard_get(type='UTF8_STRING'), end='')\n")
+
+
+class Probe:
+    """One run of the probe; `ticks` counts the timer's lines so far."""
+
+    def __init__(self, mode, executable=None):
+        self.process = subprocess.Popen([executable or PROBE, mode], env=SERVER.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True)
+        self.ticks = 0
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            if line.strip() == "tick":
+                self.ticks += 1
+
+    def exit_code(self, timeout=10):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        if self.alive():
+            self.process.kill()
+        self.process.wait()
+        self.reader.join(timeout=5)
+        self.process.stdout.close()
+        self.process.stderr.close()
+
+
+class ErrorBoxTest(unittest.TestCase):
+    def setUp(self):
+        self.title = os.path.basename(PROBE)
+
+    @contextlib.contextmanager
+    def probe(self, mode, executable=None):
+        # Ended by the time the next case starts, so no window of this run is left over to
+        # be taken for the next one's.
+        probe = Probe(mode, executable)
+        try:
+            yield probe
+        finally:
+            probe.stop()
+
+    def test_title_is_the_executable_name_without_directory_or_extension(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        copy = os.path.join(folder, "box-probe.bin")
+        shutil.copy(PROBE, copy)
+        with self.probe("show", copy) as probe:
+            box = SERVER.window("box-probe")
+            self.assertEqual(SERVER.run("xdotool", "getwindowname", box).strip(), "box-probe")
+            SERVER.keys(box, "Escape")
+            self.assertEqual(probe.exit_code(), 0)
+
+    def test_ctrl_c_copies_the_title_and_the_text_as_given(self):
+        for mode, text in [("show", FAILURE_TEXT), ("broken", BROKEN_TEXT)]:
+            with self.subTest(mode=mode), self.probe(mode) as probe:
+                box = SERVER.window(self.title)
+                SERVER.keys(box, "ctrl+c")
+                rule = "---------------------------\n"
+                self.assertEqual(SERVER.clipboard(), rule + self.title + "\n" + rule + text + "\n" +
+                                 rule + "OK   Cancel   \n" + rule)
+                SERVER.keys(box, "Escape")
+                self.assertEqual(probe.exit_code(), 0)
+
+    def test_timer_ticks_while_the_box_is_open(self):
+        with self.probe("show") as probe:
+            box = SERVER.window(self.title)
+            before = probe.ticks
+            time.sleep(1.5)
+            # A 100 ms timer: a box that held up the loop would let through none at all.
+            self.assertGreaterEqual(probe.ticks - before, 3)
+            self.assertEqual(SERVER.windows(self.title), [box], "one box, however many ticks")
+            SERVER.keys(box, "Escape")
+            self.assertEqual(probe.exit_code(), 0)
+
+    def test_ok_carries_on(self):
+        for keys in [("Return",), ("o",), ("alt+o",), ("Tab", "Tab", "Return"), ("space",)]:
+            with self.subTest(keys=keys), self.probe("show") as probe:
+                SERVER.keys(SERVER.window(self.title), *keys)
+                # The failure was in the show handler: the window still appears, and
+                # handles the next click, which fails again.
+                window = SERVER.window(PROBE_CAPTION)
+                self.assertTrue(probe.alive())
+                SERVER.wait_for(lambda: not SERVER.windows(self.title), "the box to close")
+                SERVER.click(window, 10, 10)
+                SERVER.keys(SERVER.window(self.title), "Escape")
+                self.assertEqual(probe.exit_code(), 0)
+
+    def test_cancel_ends_the_program_at_once_with_exit_code_0(self):
+        for keys in [("Escape",), ("alt+F4",), ("Tab", "Return"), ("Tab", "space")]:
+            with self.subTest(keys=keys), self.probe("show") as probe:
+                SERVER.keys(SERVER.window(self.title), *keys)
+                self.assertEqual(probe.exit_code(), 0)
+                self.assertEqual(SERVER.windows(PROBE_CAPTION), [], "the form never showed")
+
+    def test_failed_creation_ends_with_217_after_ok_and_0_after_cancel(self):
+        for keys, code in [(("Return",), 217), (("o",), 217), (("Escape",), 0),
+                           (("alt+F4",), 0), (("Tab", "Return"), 0)]:
+            with self.subTest(keys=keys), self.probe("broken") as probe:
+                SERVER.keys(SERVER.window(self.title), *keys)
+                self.assertEqual(probe.exit_code(), code)
+
+    def test_no_display_is_one_plain_line_and_exit_code_1(self):
+        for display in [None, ":97"]:
+            with self.subTest(display=display):
+                env = dict(os.environ)
+                env.pop("DISPLAY", None)
+                if display:
+                    env["DISPLAY"] = display
+                result = subprocess.run([PROBE, "show"], env=env, capture_output=True,
+                                        text=True, timeout=10)
+                self.assertEqual(result.returncode, 1)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertIn("Quorvel needs a graphical desktop", lines[0])
+                if display:
+                    self.assertIn('"' + display + '"', lines[0])
+
+
+def setUpModule():
+    global SERVER
+    SERVER = XServer()
+
+
+def tearDownModule():
+    SERVER.close()
+
+
+if __name__ == "__main__":
+    PROBE = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
