@@ -2,7 +2,9 @@
 // error box can be driven from outside:
 //   errorbox_probe show    the form's show handler and its click handler throw
 //   errorbox_probe broken  the form's definition is broken, so creating it fails
+//   errorbox_probe tick    every tick of the timer throws once SIGUSR1 has come
 // A timer prints "tick" every 100 ms, which shows whether ticks arrive while a box is open.
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
@@ -28,7 +30,12 @@ class ProbeForm : public ui::Form {
   void Tick(ui::Component* /*sender*/) {
     std::puts("tick");
     std::fflush(stdout);
+    if (failingTicks != 0) {
+      throw std::runtime_error(kFailure);
+    }
   }
+
+  static inline volatile std::sig_atomic_t failingTicks = 0;
 
   static const ui::FormClass<ProbeForm> kClass;
 };
@@ -51,6 +58,16 @@ timer Ticker
   OnTimer = Tick
 )";
 
+constexpr std::string_view kQuiet = R"(form Probe: ProbeForm
+  Caption = "Error box probe"
+  ClientWidth = 240
+  ClientHeight = 120
+
+timer Ticker
+  Interval = 100
+  OnTimer = Tick
+)";
+
 constexpr std::string_view kBroken = R"(form Probe: ProbeForm
   Caption = "Error box probe"
 
@@ -63,12 +80,17 @@ timer Ticker
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";
-  if (mode != "show" && mode != "broken") {
-    std::fprintf(stderr, "usage: %s show|broken\n", argv[0]);
+  if (mode != "show" && mode != "broken" && mode != "tick") {
+    std::fprintf(stderr, "usage: %s show|broken|tick\n", argv[0]);
     return 2;
   }
-  const ui::StoredDefinition definitions[] = {
-      {"ProbeForm", "probe.form", mode == "broken" ? kBroken : kGood}};
+  if (mode == "tick") {
+    std::signal(SIGUSR1, [](int) { ProbeForm::failingTicks = 1; });
+  }
+  const ui::StoredDefinition definitions[] = {{"ProbeForm", "probe.form",
+                                               mode == "broken" ? kBroken
+                                               : mode == "tick" ? kQuiet
+                                                                : kGood}};
   try {
     fltk::FltkWidgetSet widgetSet(argv[0]);
     ui::Application application(widgetSet, definitions);

@@ -2,7 +2,7 @@
 """The Linux error box, driven like a user would drive it.
 
 Runs errorbox_probe (the real FLTK widget set under the component layer, with a form
-whose handlers fail) on an X server of its own with a window manager, answers the box with
+whose handlers or timer fail) on an X server of its own with a window manager, answers the box with
 the keyboard and the window manager's close, and checks what the program does next.
 
 Usage: test_errorbox.py path/to/errorbox_probe
@@ -12,6 +12,7 @@ import contextlib
 import os
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -60,10 +61,17 @@ class XServer:
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
         self.env.pop("WAYLAND_DISPLAY", None)
         self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        self.wait_for(lambda: "window id" in self.run("xprop", "-root",
-                                                      "_NET_SUPPORTING_WM_CHECK"),
-                      "openbox to start")
+                                   stderr=subprocess.PIPE, text=True)
+        try:
+            self.wait_for(self._wm_ready, "openbox to start", timeout=30)
+        except BaseException:
+            self.close()
+            raise
+
+    def _wm_ready(self):
+        if self.wm.poll() is not None:
+            raise RuntimeError("openbox ended: " + self.wm.stderr.read())
+        return "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
 
     def close(self):
         for process in (self.wm, self.xvfb):
@@ -73,6 +81,7 @@ class XServer:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+        self.wm.stderr.close()
 
     def run(self, *command, timeout=10):
         result = subprocess.run(command, env=self.env, capture_output=True, text=True,
@@ -191,7 +200,18 @@ class ErrorBoxTest(unittest.TestCase):
             time.sleep(1.5)
             # A 100 ms timer: a box that held up the loop would let through none at all.
             self.assertGreaterEqual(probe.ticks - before, 3)
-            self.assertEqual(SERVER.windows(self.title), [box], "one box, however many ticks")
+            SERVER.keys(box, "Escape")
+            self.assertEqual(probe.exit_code(), 0)
+
+    def test_a_tick_that_fails_while_minimised_shows_one_box(self):
+        with self.probe("tick") as probe:
+            window = SERVER.window(PROBE_CAPTION)
+            SERVER.run("xdotool", "windowminimize", "--sync", window)
+            probe.process.send_signal(signal.SIGUSR1)
+            box = SERVER.window(self.title)
+            # From now on every tick fails; those that fail while the box is open add none.
+            time.sleep(1.5)
+            self.assertEqual(SERVER.windows(self.title), [box])
             SERVER.keys(box, "Escape")
             self.assertEqual(probe.exit_code(), 0)
 
