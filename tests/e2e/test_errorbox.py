@@ -2,15 +2,15 @@
 """The Linux error box, driven like a user would drive it.
 
 Runs errorbox_probe (the real FLTK widget set under the component layer, with a form
-whose handlers or timer fail) on an X server of its own with a window manager, answers the box with
-the keyboard and the window manager's close, and checks what the program does next.
+whose handlers or timer fail) on an X server of its own with a window manager, answers
+the box with the keyboard and the window manager's close, and checks what the program
+does next.
 
 Usage: test_errorbox.py path/to/errorbox_probe
 """
 
 import contextlib
 import os
-import select
 import shutil
 import signal
 import subprocess
@@ -19,6 +19,8 @@ import tempfile
 import threading
 import time
 import unittest
+
+import harness
 
 PROBE = None
 SERVER = None
@@ -38,55 +40,19 @@ BROKEN_TEXT = (
 PROBE_CAPTION = "Error box probe"
 
 
-class XServer:
-    """Xvfb on a free display, with openbox managing its windows."""
+class Desktop(harness.XServer):
+    """The shared private X server with openbox, and what the tests do on it."""
 
     def __init__(self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                self.xvfb.kill()
-                raise RuntimeError("Xvfb did not report a display")
-            number += chunk
-        os.close(read_end)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
-        self.env.pop("WAYLAND_DISPLAY", None)
-        self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.PIPE, text=True)
+        super().__init__(1280, 1024, window_manager=True)
         try:
-            self.wait_for(self._wm_ready, "openbox to start", timeout=30)
+            self.start()
         except BaseException:
-            self.close()
+            self.stop()
             raise
 
-    def _wm_ready(self):
-        if self.wm.poll() is not None:
-            raise RuntimeError("openbox ended: " + self.wm.stderr.read())
-        return "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
-
-    def close(self):
-        for process in (self.wm, self.xvfb):
-            process.terminate()
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-        self.wm.stderr.close()
-
-    def run(self, *command, timeout=10):
-        result = subprocess.run(command, env=self.env, capture_output=True, text=True,
-                                timeout=timeout)
-        return result.stdout
+    def run(self, *command):
+        return harness.run(list(command), self.env(), check=False)
 
     def wait_for(self, condition, what, timeout=10):
         deadline = time.monotonic() + timeout
@@ -127,7 +93,7 @@ class Probe:
     """One run of the probe; `ticks` counts the timer's lines so far."""
 
     def __init__(self, mode, executable=None):
-        self.process = subprocess.Popen([executable or PROBE, mode], env=SERVER.env,
+        self.process = subprocess.Popen([executable or PROBE, mode], env=SERVER.env(),
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         text=True)
         self.ticks = 0
@@ -261,11 +227,11 @@ class ErrorBoxTest(unittest.TestCase):
 
 def setUpModule():
     global SERVER
-    SERVER = XServer()
+    SERVER = Desktop()
 
 
 def tearDownModule():
-    SERVER.close()
+    SERVER.stop()
 
 
 if __name__ == "__main__":
