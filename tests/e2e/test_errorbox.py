@@ -224,6 +224,23 @@ class ErrorBoxTest(unittest.TestCase):
                 if display:
                     self.assertIn('"' + display + '"', lines[0])
 
+    def test_losing_the_display_is_one_plain_line_and_exit_code_1(self):
+        server = harness.XServer(640, 480)
+        self.addCleanup(server.stop)
+        server.start()
+        probe = subprocess.Popen([PROBE, "tick"], env=server.env(), stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, text=True, start_new_session=True)
+        try:
+            server.xdotool("search", "--sync", "--onlyvisible", "--name", "^" + PROBE_CAPTION + "$")
+            harness.stop_process(server.xvfb)
+            _, stderr = probe.communicate(timeout=10)
+        finally:
+            harness.stop_process(probe)
+        self.assertEqual(probe.returncode, 1)
+        lines = stderr.splitlines()
+        self.assertEqual(len(lines), 1, stderr)
+        self.assertIn('lost the connection to the X display "' + server.display + '"', lines[0])
+
 
 def setUpModule():
     global SERVER
