@@ -33,14 +33,7 @@ std::string runningExecutable() {
       return {};
     }
     if (static_cast<std::size_t>(n) < buffer.size()) {
-      std::string path(buffer.data(), static_cast<std::size_t>(n));
-      // The kernel marks a file replaced while running (an upgrade, a rebuild); the
-      // program's name is still the file's.
-      const std::string_view deleted = " (deleted)";
-      if (path.size() > deleted.size() && path.ends_with(deleted)) {
-        path.resize(path.size() - deleted.size());
-      }
-      return path;
+      return std::string(buffer.data(), static_cast<std::size_t>(n));
     }
     buffer.resize(buffer.size() * 2);
   }
