@@ -21,8 +21,11 @@ for target in $targets; do
   work=$build/long-run/$target
   mkdir -p "$work/corpus" "$work/artifacts"
   cp -R "tests/fuzz/corpus/$target/." "$work/corpus/"
+  dictionary=""
+  [ -f "tests/fuzz/$target.dict" ] && dictionary="-dict=tests/fuzz/$target.dict"
   echo "$target: running for $seconds s (log: $work/log)"
-  if "$build/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  # shellcheck disable=SC2086
+  if "$build/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 $dictionary \
     -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1; then
     found="nothing found"
   else
