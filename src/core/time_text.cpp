@@ -37,8 +37,35 @@ bool holds(std::string_view text, std::string_view separator) {
   return !separator.empty() && text.find(separator) != std::string_view::npos;
 }
 
-bool isOneCharacter(std::string_view text) {
-  return !text.empty() && characterLength(text, 0) == text.size();
+// Whether `text` can separate the fields of the time text: one well-formed UTF-8
+// character that is not a digit, since a digit would read as part of the hour or the
+// minutes ("%H0%M" would write 10:13 as "10013").
+bool isSeparator(std::string_view text) {
+  if (text.empty()) {
+    return false;
+  }
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 0;
+  if (lead < 0x80) {
+    length = 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+  } else {
+    return false;  // a continuation byte or no lead byte at all
+  }
+  if (text.size() != length) {
+    return false;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      return false;
+    }
+  }
+  return !(lead >= '0' && lead <= '9');
 }
 
 void appendTwoDigits(std::string& out, int value) {
@@ -130,7 +157,7 @@ std::optional<TimeFormat> scanPosix(std::string_view format, std::string_view am
     const std::string_view between = format.substr(c.end, next - c.end);
     const bool minutesNext =
         next != std::string_view::npos && readConversion(format, next).letter == 'M';
-    return TimeFormat{zero, minutesNext && isOneCharacter(between) ? std::string(between) : ":"};
+    return TimeFormat{zero, minutesNext && isSeparator(between) ? std::string(between) : ":"};
   }
   return std::nullopt;
 }
@@ -164,7 +191,7 @@ TimeFormat timeFormatFromWindows(std::string_view picture) {
       if (picture[i] == '\'') {
         quoted = !quoted;
       } else if (!quoted && (picture[i] == 'm' || picture[i] == 'M')) {
-        return {zero, isOneCharacter(between) ? between : std::string(":")};
+        return {zero, isSeparator(between) ? between : std::string(":")};
       } else {
         between += picture[i];
       }
