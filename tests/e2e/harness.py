@@ -13,6 +13,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import tempfile
@@ -139,6 +140,8 @@ class Image:
         return Image(width, height, rows, (self.origin[0] + left, self.origin[1] + top))
 
     def __eq__(self, other):
+        if not isinstance(other, Image):
+            return NotImplemented
         return (self.width, self.height, self.pixels) == (other.width, other.height, other.pixels)
 
     def png(self):
@@ -289,24 +292,37 @@ class XServer:
             self.start_window_manager()
 
     def start_window_manager(self):
+        # Debian's configuration, without the minimise animation, whose frames show the
+        # window off its place for a moment after a restore.
+        with open("/etc/xdg/openbox/rc.xml") as f:
+            config = f.read().replace("<animateIconify>yes</animateIconify>",
+                                      "<animateIconify>no</animateIconify>")
+        with open(self.path("rc.xml"), "w") as f:
+            f.write(config)
         with open(self.path("openbox.log"), "w") as log:
-            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
+            self.wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file",
+                                        self.path("rc.xml")], env=self.env(),
                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                        stderr=log, start_new_session=True)
+        # openbox names its theme on the root window last in its start-up; a window that
+        # maps before openbox has finished starting can stay unmanaged and unmapped, so
+        # give it a moment more after that.
         deadline = time.monotonic() + START_TIMEOUT
         while time.monotonic() < deadline:
-            out = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env(), check=False)
-            if "window id" in out:
+            out = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_OB_THEME"], self.env(),
+                      check=False)
+            if "window id" in out and "_OB_THEME(UTF8_STRING)" in out:
+                time.sleep(0.5)
                 return
             if self.wm.poll() is not None:
                 break
             time.sleep(0.05)
         raise RuntimeError(f"openbox did not start: {self.log('openbox.log')}")
 
-    def stop(self):
+    def stop(self, remove_files=True):
         stop_process(self.wm)
         stop_process(self.xvfb)
-        if self.home:
+        if self.home and remove_files:
             shutil.rmtree(self.home, ignore_errors=True)
 
     def path(self, name):
@@ -336,6 +352,49 @@ class XServer:
     def xdotool(self, *args):
         return run(["xdotool", *[str(a) for a in args]], self.env())
 
+    def ask_window_manager_to_close(self, window):
+        """Sends the root window a _NET_CLOSE_WINDOW message for `window`, as a taskbar's
+        Close or `wmctrl -c` does; the window manager then asks the program to close."""
+        number = self.display.lstrip(":").split(".")[0]
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as x:
+            x.settimeout(COMMAND_TIMEOUT)
+            x.connect(f"/tmp/.X11-unix/X{number}")
+            # Connection setup, little-endian, protocol 11.0, no authorisation (Xvfb
+            # was started without any).
+            x.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, 0, 0))
+            head = self._read(x, 8)
+            if head[0] != 1:
+                raise RuntimeError("the X server refused the connection")
+            body = self._read(x, struct.unpack("<H", head[6:8])[0] * 4)
+            vendor_length, = struct.unpack("<H", body[16:18])
+            formats = body[21]
+            screen = 32 + (vendor_length + 3) // 4 * 4 + 8 * formats
+            root, = struct.unpack("<I", body[screen:screen + 4])
+            # InternAtom("_NET_CLOSE_WINDOW").
+            name = b"_NET_CLOSE_WINDOW"
+            padded = name + b"\0" * (-len(name) % 4)
+            x.sendall(struct.pack("<BBHHxx", 16, 0, 2 + len(padded) // 4, len(name)) + padded)
+            atom, = struct.unpack("<I", self._read(x, 32)[8:12])
+            # SendEvent to the root: a ClientMessage, format 32, source "pager".
+            event = struct.pack("<BBHII5I", 33, 32, 0, int(window), atom, 0, 2, 0, 0, 0)
+            mask = (1 << 19) | (1 << 20)  # SubstructureNotify | SubstructureRedirect
+            x.sendall(struct.pack("<BBHII", 25, 0, 11, root, mask) + event)
+            # GetInputFocus as a round trip: the message is delivered once it answers.
+            x.sendall(struct.pack("<BxH", 43, 1))
+            reply = self._read(x, 32)
+            if reply[0] != 1:
+                raise RuntimeError(f"the X server answered with error {reply[1]}")
+
+    @staticmethod
+    def _read(sock, size):
+        data = b""
+        while len(data) < size:
+            chunk = sock.recv(size - len(data))
+            if not chunk:
+                raise RuntimeError("the X server closed the connection")
+            data += chunk
+        return data
+
     def screenshot(self):
         return parse_xwd(subprocess.run(["xwd", "-root", "-silent"], env=self.env(),
                                         stdout=subprocess.PIPE, check=True,
@@ -345,9 +404,10 @@ class XServer:
 class FakeClock:
     """The wall clock the program sees, held in a libfaketime timestamp file.
 
-    A 'start at' time runs on from the moment it is written, at `rate` times real speed;
-    libfaketime re-reads the file on each call (FAKETIME_NO_CACHE) and starts over from a
-    new time when the file changes.
+    libfaketime re-reads the file on each clock call (FAKETIME_NO_CACHE). A new 'start
+    at' time takes effect at the program's first clock call after the file changed, and
+    runs on from there at `rate` times real speed; libfaketime also shortens the
+    program's timers and waits by the same factor.
     """
 
     def __init__(self, path, rate=None):
@@ -433,6 +493,10 @@ class Quorvel:
             if m:
                 props[m.group(1)] = m.group(2).strip()
         return props
+
+    def xprop(self, *names):
+        """xprop's own text about this window's properties."""
+        return run(["xprop", "-id", self.window, *names], self.server.env(), check=False)
 
     def size_hints(self):
         out = run(["xprop", "-id", self.window, "WM_NORMAL_HINTS"], self.server.env())
@@ -528,20 +592,28 @@ class ClockTestCase(unittest.TestCase):
         cls.server.stop()
 
     def launch(self, start_time="2026-12-16 09:05:03", rate=None, locale="C.UTF-8",
-               extra_env=None, find_window=True):
-        program = Quorvel(self.server, start_time, rate, locale, extra_env)
+               extra_env=None, find_window=True, server=None):
+        program = Quorvel(server or self.server, start_time, rate, locale, extra_env)
         self.addCleanup(program.stop)
         self.program = program
         if find_window:
             program.find_window()
         return program
 
+    def extra_server(self, width, height, window_manager=False):
+        """Another private X server, for a test that needs a screen of its own."""
+        server = XServer(width, height, window_manager)
+        self.addCleanup(server.stop)
+        server.start()
+        return server
+
     def save_screenshot(self, label=""):
         """Saves the whole screen as a PNG under the build directory; returns its path."""
         name = re.sub(r"[^A-Za-z0-9_.-]+", "_", self.id().split(".", 1)[-1] + label)
         path = os.path.join(artifacts_dir(), name + ".png")
         try:
-            image = self.server.screenshot()
+            image = (self.program.server if getattr(self, "program", None)
+                     else self.server).screenshot()
         except Exception as e:  # the picture is a help, not the finding
             return f"(no screenshot: {e})"
         with open(path, "wb") as f:

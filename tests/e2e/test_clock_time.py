@@ -1,15 +1,14 @@
 """The pupils read the wall clock: the hour dial, the minute sectors and regional formats,
-the first look at start-up and the timer's tick."""
+and the first look at start-up."""
 
 import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
-from harness import (DESIGN_LEFT_EYE, DESIGN_RIGHT_EYE, TICK_SECONDS, ClockTestCase,
-                     describe_pupils, expected_pupils, gaze_at)
+from harness import (DESIGN_LEFT_EYE, DESIGN_RIGHT_EYE, ClockTestCase, describe_pupils,
+                     expected_pupils, gaze_at)
 
 DAY = "2026-12-16"
 
@@ -125,40 +124,6 @@ class StartUpTest(ClockTestCase):
         if first != expected_pupils(*gaze_at(13, 25)):
             self.fail_with_screenshot(f"the first picture of the window shows pupils at "
                                       f"{first}, expected the time 13:25")
-
-
-class TimerTest(ClockTestCase):
-    """The timer's tick, with the clock sped up so four minutes pass in four seconds."""
-
-    RATE = 60
-
-    def test_ticks_every_four_minutes_without_a_click(self):
-        started = time.monotonic()
-        # The first update reads 09:06 (sector 3-7); ticks come at 09:10 and 09:14, in the
-        # next two sectors, and nothing clicks in between.
-        program = self.launch(f"{DAY} 09:06:00", rate=self.RATE)
-        self.wait_for_pupils(program, *gaze_at(9, 6), "start-up")
-        changes = []
-        seen = program.pupils()
-        deadline = started + (2 * TICK_SECONDS) / self.RATE + 5
-        while len(changes) < 2 and time.monotonic() < deadline:
-            now = program.pupils()
-            if now != seen:
-                changes.append(((time.monotonic() - started) * self.RATE, now))
-                seen = now
-            time.sleep(0.05)
-        self.assertEqual(len(changes), 2,
-                         f"expected two ticks within {deadline - started:.0f} s, saw {changes}; "
-                         f"screenshot: {self.save_screenshot()}")
-        (first_at, first), (second_at, second) = changes
-        self.assertEqual(first, expected_pupils(*gaze_at(9, 10)), "the first tick")
-        self.assertEqual(second, expected_pupils(*gaze_at(9, 14)), "the second tick")
-        # Fake seconds since the program was started: no tick before one interval.
-        self.assertGreaterEqual(first_at, TICK_SECONDS * 0.99,
-                                f"the first tick came {first_at:.0f} fake seconds after start")
-        self.assertGreaterEqual(second_at - first_at, TICK_SECONDS * 0.9,
-                                f"the second tick came {second_at - first_at:.0f} fake seconds "
-                                f"after the first")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,13 @@
+# The clock's own end-to-end tests: the real quorvel in private X servers (Xvfb, openbox),
+# with a fake wall clock from libfaketime. Each file is one ctest test, so they can run in
+# parallel; every test class starts its own X server on a free display.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+foreach(theme IN ITEMS time clicks window timer exit)
+  add_test(NAME e2e_clock_${theme}
+           COMMAND ${Python3_EXECUTABLE} -m unittest -v test_clock_${theme}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(e2e_clock_${theme} PROPERTIES
+    TIMEOUT 240
+    ENVIRONMENT "QUORVEL_PROGRAM=$<TARGET_FILE:quorvel>;QUORVEL_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts;PYTHONDONTWRITEBYTECODE=1")
+endforeach()

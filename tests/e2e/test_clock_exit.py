@@ -1,0 +1,77 @@
+"""How the program ends: closing the window in any of the ways a window manager offers
+ends it with exit code 0; without a display it says so and fails."""
+
+import subprocess
+import time
+import unittest
+
+from harness import START_TIMEOUT, ClockTestCase, XServer, program_path
+
+
+class CloseTest(ClockTestCase):
+    WINDOW_MANAGER = True
+
+    def alt_f4(self, program):
+        program.server.xdotool("windowactivate", "--sync", program.window)
+        program.keys("alt+F4")
+
+    def close_button(self, program):
+        # The rightmost button of Debian's default openbox theme, in the title bar.
+        frame = program.outer_window()
+        fx, fy, fw, _, _ = program.geometry(frame)
+        extents = program.properties(None, "_NET_FRAME_EXTENTS")["_NET_FRAME_EXTENTS"]
+        top = int(extents.split(",")[2])
+        program.server.xdotool("mousemove", fx + fw - 12, fy + top // 2, "click", 1)
+
+    def taskbar_close(self, program):
+        program.server.ask_window_manager_to_close(program.window)
+
+    def test_closing_exits_with_zero(self):
+        for what, close in (("Alt+F4", self.alt_f4), ("the close button", self.close_button),
+                            ("a taskbar's Close (_NET_CLOSE_WINDOW)", self.taskbar_close)):
+            with self.subTest(close=what):
+                program = self.launch()
+                time.sleep(0.3)  # framed and focused
+                close(program)
+                try:
+                    code = program.wait_exit()
+                except subprocess.TimeoutExpired:
+                    self.fail_with_screenshot(f"still running {START_TIMEOUT} s after {what}")
+                self.assertEqual(code, 0, f"exit code after {what}; stderr: {program.stderr()}")
+
+
+class LostDisplayTest(ClockTestCase):
+
+    def test_server_going_away_ends_the_program_with_a_message(self):
+        server = self.extra_server(1920, 1080)
+        program = self.launch(server=server)
+        server.stop(remove_files=False)  # the program's output is kept there
+        try:
+            code = program.wait_exit()
+        except subprocess.TimeoutExpired:
+            self.fail(f"still running {START_TIMEOUT} s after its X server ended")
+        self.assertGreater(code, 0, f"ended by signal {-code}" if code < 0 else "exit code 0")
+        self.assertIn("display", program.stderr().lower())
+
+
+class NoDisplayTest(unittest.TestCase):
+
+    def test_fails_with_a_message_naming_the_display(self):
+        # A display number nothing listens on, and no DISPLAY at all.
+        for display in (":65000", None):
+            with self.subTest(display=display):
+                env = {"PATH": "/usr/bin:/bin", "HOME": "/nonexistent", "LC_ALL": "C.UTF-8"}
+                if display:
+                    env["DISPLAY"] = display
+                result = subprocess.run([program_path()], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True, timeout=START_TIMEOUT)
+                self.assertGreater(result.returncode, 0,
+                                   f"exit code {result.returncode}; stderr: {result.stderr}")
+                self.assertIn("display", result.stderr.lower())
+                if display:
+                    self.assertIn(display, result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,153 @@
+"""The window itself: where it opens, what it tells the window manager, and that the
+keyboard changes nothing in it. Also keeps the README's picture of it current."""
+
+import os
+import time
+import unittest
+
+from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, REPO, ClockTestCase, Image, gaze_at)
+
+DAY = "2026-12-16"
+
+# Screen size and where the window's outer top-left corner goes: centred by the client
+# size, halves truncated, never clamped to the screen.
+PLACEMENTS = [
+    ((1920, 1080), (748, 453)),
+    ((1366, 768), (471, 297)),
+    ((1280, 1024), (428, 425)),
+    ((1025, 769), (300, 297)),
+    ((400, 150), (-12, -12)),
+]
+
+SCREENSHOT = os.environ.get("QUORVEL_README_SCREENSHOT") or os.path.join(
+    REPO, "docs", "quorvel-linux.png")
+
+
+class PlacementTest(ClockTestCase):
+    """Without a window manager the window is its own outer frame."""
+
+    def test_centred_on_each_screen_size(self):
+        for (width, height), corner in PLACEMENTS:
+            with self.subTest(screen=f"{width}x{height}"):
+                server = self.server if (width, height) == self.SCREEN else self.extra_server(
+                    width, height)
+                program = self.launch(server=server)
+                self.assertEqual(program.outer_window(), program.window,
+                                 "no window manager, so nothing should frame the window")
+                x, y, w, h, state = program.geometry()
+                if ((x, y), (w, h)) != (corner, (CLIENT_WIDTH, CLIENT_HEIGHT)):
+                    self.fail_with_screenshot(
+                        f"on {width}x{height} the window is at {(x, y)} sized {(w, h)}, "
+                        f"expected {corner} sized {(CLIENT_WIDTH, CLIENT_HEIGHT)}",
+                        f"-{width}x{height}")
+                self.assertEqual(state, "IsViewable")
+                program.stop()
+
+
+class WindowPropertiesTest(ClockTestCase):
+
+    def test_caption_class_icon_and_fixed_size(self):
+        program = self.launch()
+        props = program.properties(None, "WM_NAME", "_NET_WM_NAME", "WM_ICON_NAME",
+                                   "WM_CLASS")
+        self.assertEqual(props.get("WM_NAME"), '"Quorvel"')
+        self.assertEqual(props.get("_NET_WM_NAME"), '"Quorvel"')
+        # Taskbars group and label the program by its executable's name.
+        self.assertEqual(props.get("WM_ICON_NAME"), '"quorvel"')
+        self.assertTrue(props.get("WM_CLASS", "").startswith('"quorvel",'),
+                        f"WM_CLASS is {props.get('WM_CLASS')}")
+        # Minimum and maximum both the client size: nothing offers a resize.
+        self.assertEqual(program.size_hints(), {"min": (CLIENT_WIDTH, CLIENT_HEIGHT),
+                                                "max": (CLIENT_WIDTH, CLIENT_HEIGHT)})
+        icon = program.properties(None, "_NET_WM_ICON").get("_NET_WM_ICON", "")
+        self.assertIn("Icon (", icon, "the window has no _NET_WM_ICON")
+        self.assertEqual(program.geometry()[2:4], (CLIENT_WIDTH, CLIENT_HEIGHT))
+
+
+class OpenboxWindowTest(ClockTestCase):
+    WINDOW_MANAGER = True
+
+    def test_frame_centred_on_the_screen(self):
+        # Several starts: where the window lands can depend on how the program's requests
+        # and the window manager's handling of the new window interleave.
+        for attempt in range(5):
+            with self.subTest(attempt=attempt):
+                program = self.launch()
+                time.sleep(0.3)  # the window manager frames the window after it maps
+                frame = program.outer_window()
+                self.assertNotEqual(frame, program.window, "openbox did not frame the window")
+                fx, fy, _, _, _ = program.geometry(frame)
+                cx, cy, cw, ch, _ = program.geometry()
+                self.assertEqual((cw, ch), (CLIENT_WIDTH, CLIENT_HEIGHT))
+                if (fx, fy) != (748, 453):
+                    self.fail_with_screenshot(
+                        f"the frame's outer top-left corner is at {(fx, fy)} (client area at "
+                        f"{(cx, cy)}), expected (748, 453) on 1920x1080", f"-{attempt}")
+                program.stop()
+
+    def test_window_manager_offers_no_resize_or_maximise(self):
+        program = self.launch()
+        time.sleep(0.3)
+        actions = program.properties(None, "_NET_WM_ALLOWED_ACTIONS").get(
+            "_NET_WM_ALLOWED_ACTIONS", "")
+        for offered in ("_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_MINIMIZE",
+                        "_NET_WM_ACTION_CLOSE"):
+            self.assertIn(offered, actions)
+        for refused in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                        "_NET_WM_ACTION_MAXIMIZE_VERT"):
+            self.assertNotIn(refused, actions)
+
+    def test_keyboard_changes_nothing(self):
+        program = self.launch(f"{DAY} 13:25:10")
+        self.wait_for_pupils(program, *gaze_at(13, 25), "start-up")
+        deadline = time.monotonic() + 3
+        while program.server.xdotool("getwindowfocus").strip() != program.window:
+            self.assertLess(time.monotonic(), deadline, "the window never got the focus")
+            time.sleep(0.05)
+        # A different time from here on, so a key that ran an update would show it.
+        program.clock.set(f"{DAY} 07:40:10")
+        before = program.client_image()
+        for keys in (["Tab"], ["shift+Tab"], ["Tab", "Tab", "Tab"], ["Return"], ["Escape"],
+                     ["KP_Enter"], ["shift+Tab", "Escape", "Escape"]):
+            with self.subTest(keys=keys):
+                program.keys(*keys)
+                self.assert_nothing_changed(program, before, " ".join(keys))
+        with self.subTest(keys="digits"):
+            program.type_text("0123456789")
+            program.keys("Return")
+            self.assert_nothing_changed(program, before, "typing digits")
+        # Still working: a click reads the clock set above.
+        program.click_background()
+        self.wait_for_pupils(program, *gaze_at(7, 40), "a click after the keys")
+
+    def assert_nothing_changed(self, program, before, what):
+        time.sleep(0.3)
+        self.assertTrue(program.running(), f"the program ended after {what}")
+        self.assertEqual(program.geometry()[4], "IsViewable", f"the window went after {what}")
+        windows = program.server.xdotool("search", "--onlyvisible", "--pid",
+                                         program.proc.pid).split()
+        self.assertEqual(windows, [program.window], f"windows after {what}")
+        if program.client_image() != before:
+            self.fail_with_screenshot(f"the window changed after {what}")
+
+
+class ReadmeScreenshotTest(ClockTestCase):
+
+    def test_picture_at_ten_past_ten(self):
+        program = self.launch(f"{DAY} 10:10:00")
+        self.wait_for_pupils(program, *gaze_at(10, 10), "at 10:10")
+        image = program.client_image()
+        try:
+            with open(SCREENSHOT, "rb") as f:
+                current = Image.from_png(f.read())
+        except OSError:
+            current = None
+        # Written only when the picture changed, so the file stays as it is in git.
+        if current != image:
+            os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
+            with open(SCREENSHOT, "wb") as f:
+                f.write(image.png())
+
+
+if __name__ == "__main__":
+    unittest.main()
