@@ -6,7 +6,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 foreach(theme IN ITEMS time clicks window timer exit)
   add_test(NAME e2e_clock_${theme}
            COMMAND ${Python3_EXECUTABLE} -m unittest -v test_clock_${theme}
-           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+           WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
   set_tests_properties(e2e_clock_${theme} PROPERTIES
     TIMEOUT 240
     ENVIRONMENT "QUORVEL_PROGRAM=$<TARGET_FILE:quorvel>;QUORVEL_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts;PYTHONDONTWRITEBYTECODE=1")

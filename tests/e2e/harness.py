@@ -8,6 +8,7 @@ speed it up to bring the four-minute tick into seconds. Observations are screens
 xdotool, which uses the XTEST extension like a real mouse and keyboard.
 """
 
+import ctypes
 import os
 import re
 import select
@@ -100,6 +101,14 @@ def run(args, env, timeout=COMMAND_TIMEOUT, check=True):
     if check and result.returncode != 0:
         raise RuntimeError(f"{' '.join(args)} failed ({result.returncode}): {result.stderr}")
     return result.stdout
+
+
+def die_with_test():
+    """Run in a started process before it executes: it is killed when the test process
+    dies, so an X server or a program never outlives a test killed by a timeout."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    pr_set_pdeathsig = 1
+    libc.prctl(pr_set_pdeathsig, signal.SIGKILL)
 
 
 def stop_process(proc, grace=3.0):
@@ -270,7 +279,8 @@ class XServer:
                     ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                      f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
                     pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-                    stdout=subprocess.DEVNULL, stderr=log, start_new_session=True)
+                    stdout=subprocess.DEVNULL, stderr=log, start_new_session=True,
+                    preexec_fn=die_with_test)
             os.close(write_end)
             write_end = None
             number = b""
@@ -303,7 +313,8 @@ class XServer:
             self.wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file",
                                         self.path("rc.xml")], env=self.env(),
                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                       stderr=log, start_new_session=True)
+                                       stderr=log, start_new_session=True,
+                                       preexec_fn=die_with_test)
         # openbox names its theme on the root window last in its start-up; a window that
         # maps before openbox has finished starting can stay unmanaged and unmapped, so
         # give it a moment more after that.
@@ -442,7 +453,8 @@ class Quorvel:
         self.started = time.monotonic()
         with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
             self.proc = subprocess.Popen([program_path()], env=env, stdin=subprocess.DEVNULL,
-                                         stdout=out, stderr=err, start_new_session=True)
+                                         stdout=out, stderr=err, start_new_session=True,
+                                         preexec_fn=die_with_test)
         self.window = None
         self.next_background_point = 0
 
