@@ -162,10 +162,13 @@ class FormWindow final : public ui::NativeWindow {
   }
 
   void show() override {
+    // FLTK maps the window asking for static gravity, which puts the client area rather
+    // than the frame at the position, and first pulls a window that would hang off the
+    // screen back onto it. Holding the server while FLTK maps it lets both be put right
+    // before the window manager reads anything: north-west gravity and the form's own
+    // position, even partly off a screen smaller than the window.
+    XGrabServer(fl_display);
     widget_.show();
-    // FLTK asks for static gravity, which puts the client area, not the frame, at the
-    // position, and pulls a window that would hang off the screen back onto it. Ask again
-    // for the outer corner where the form put it, even partly off a small screen.
     const Window xid = fl_xid(&widget_);
     XSizeHints* hints = XAllocSizeHints();
     if (hints != nullptr) {
@@ -179,6 +182,8 @@ class FormWindow final : public ui::NativeWindow {
       XFree(hints);
     }
     XMoveWindow(fl_display, xid, wanted_.x, wanted_.y);
+    XUngrabServer(fl_display);
+    XFlush(fl_display);
   }
 
   // Showing a shown window raises it.
