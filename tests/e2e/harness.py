@@ -83,8 +83,8 @@ def gaze_at(hour, minute):
 def program_path():
     path = os.environ.get("QUORVEL_PROGRAM") or os.path.join(REPO, "build", "linux", "quorvel")
     if not os.access(path, os.X_OK):
-        raise unittest.SkipTest(
-            f"no quorvel program at {path}; build it or set QUORVEL_PROGRAM")
+        # A failure, not a skip: a missing program must not pass for a working one.
+        raise RuntimeError(f"no quorvel program at {path}; build it or set QUORVEL_PROGRAM")
     return path
 
 

@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from harness import START_TIMEOUT, ClockTestCase, XServer, program_path
+from harness import START_TIMEOUT, ClockTestCase, program_path
 
 
 class CloseTest(ClockTestCase):
@@ -38,6 +38,19 @@ class CloseTest(ClockTestCase):
                 except subprocess.TimeoutExpired:
                     self.fail_with_screenshot(f"still running {START_TIMEOUT} s after {what}")
                 self.assertEqual(code, 0, f"exit code after {what}; stderr: {program.stderr()}")
+
+
+    def test_window_destroyed_by_another_client_ends_without_a_crash(self):
+        # Not a close request: xdotool's windowclose destroys the window outright, as a
+        # misbehaving tool could. What the program does then is open, but not a crash.
+        program = self.launch()
+        program.server.xdotool("windowclose", program.window)
+        try:
+            code = program.wait_exit()
+        except subprocess.TimeoutExpired:
+            self.fail(f"still running {START_TIMEOUT} s after its window was destroyed")
+        self.assertGreaterEqual(code, 0, f"killed by signal {-code}; stderr: "
+                                         f"{program.stderr()}")
 
 
 class LostDisplayTest(ClockTestCase):
