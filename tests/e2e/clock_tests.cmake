@@ -7,7 +7,8 @@ foreach(theme IN ITEMS time clicks window timer exit)
   add_test(NAME e2e_clock_${theme}
            COMMAND ${Python3_EXECUTABLE} -m unittest -v test_clock_${theme}
            WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+  # Failure screenshots go to the build directory; no bytecode lands in the sources.
   set_tests_properties(e2e_clock_${theme} PROPERTIES
     TIMEOUT 240
-    ENVIRONMENT "QUORVEL_PROGRAM=$<TARGET_FILE:quorvel>;QUORVEL_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts;PYTHONDONTWRITEBYTECODE=1")
+    ENVIRONMENT "QUORVEL_PROGRAM=$<TARGET_FILE:quorvel>;PYTHONDONTWRITEBYTECODE=1;QUORVEL_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts")
 endforeach()
