@@ -64,6 +64,36 @@ class WindowPropertiesTest(ClockTestCase):
         self.assertEqual(program.geometry()[2:4], (CLIENT_WIDTH, CLIENT_HEIGHT))
 
 
+class DrawingTest(ClockTestCase):
+
+    def test_background_and_whites(self):
+        # At 09:05 neither pupil covers the lower middle of its white.
+        program = self.launch(f"{DAY} 09:05:03")
+        image = program.client_image()
+        face = image.at(0, 0)
+        self.assertNotIn(face, (0x000000, 0xFFFFFF, 0x400040), "no button-face background")
+        background = ([(x, y) for y in list(range(8)) + list(range(168, 174))
+                       for x in range(CLIENT_WIDTH)] +
+                      [(x, y) for y in range(8, 168) for x in range(8)])
+        stray = [(x, y) for x, y in background if image.at(x, y) != face]
+        self.assertEqual(stray, [], "background pixels not in the background colour")
+        # Each white is the largest circle in its 208 x 160 box: a 160-pixel square
+        # centred across, right and bottom edges exclusive, with a black outline.
+        for box_left, square_left in ((8, 32), (216, 240)):
+            with self.subTest(white=box_left):
+                drawn = [(x, y) for y in range(8, 168) for x in range(box_left, box_left + 208)
+                         if image.at(x, y) != face]
+                xs = [x for x, _ in drawn]
+                ys = [y for _, y in drawn]
+                self.assertEqual((min(xs), max(xs), min(ys), max(ys)),
+                                 (square_left, square_left + 159, 8, 167))
+                middle = square_left + 80
+                for x, y in ((square_left, 88), (square_left + 159, 88), (middle, 8),
+                             (middle, 167)):
+                    self.assertEqual(image.at(x, y), 0x000000, f"outline at {(x, y)}")
+                self.assertEqual(image.at(middle, 140), 0xFFFFFF)
+
+
 class OpenboxWindowTest(ClockTestCase):
     WINDOW_MANAGER = True
 
@@ -96,6 +126,25 @@ class OpenboxWindowTest(ClockTestCase):
         for refused in ("_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
                         "_NET_WM_ACTION_MAXIMIZE_VERT"):
             self.assertNotIn(refused, actions)
+
+    def test_maximise_leaves_the_window_alone(self):
+        program = self.launch()
+        time.sleep(0.3)
+        frame = program.outer_window()
+        placed = (program.geometry(frame)[:4], program.geometry()[:4])
+        fx, fy, fw, _ = placed[0]
+        # Debian's default theme draws a maximise button left of the close button even
+        # for a window it may not maximise; a title bar double click maximises too.
+        for what, action in (
+                ("the maximise button", ("mousemove", fx + fw - 28, fy + 10, "click", 1)),
+                ("a title bar double click",
+                 ("mousemove", fx + 150, fy + 10, "click", "--repeat", 2, "--delay", 80, 1))):
+            with self.subTest(action=what):
+                program.server.xdotool(*action)
+                time.sleep(0.4)
+                self.assertEqual((program.geometry(frame)[:4], program.geometry()[:4]), placed,
+                                 f"(frame, client) geometry after {what}")
+                self.assertNotIn("MAXIMIZED", program.xprop("_NET_WM_STATE"))
 
     def test_keyboard_changes_nothing(self):
         program = self.launch(f"{DAY} 13:25:10")
