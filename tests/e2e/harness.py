@@ -6,6 +6,11 @@ timestamp file, so a test can set the wall clock, move it while the program runs
 speed it up to bring the four-minute tick into seconds. Observations are screenshots
 (xwd) read pixel by pixel and window properties (xwininfo, xprop); input goes in through
 xdotool, which uses the XTEST extension like a real mouse and keyboard.
+
+ctest runs the test_clock_*.py files (tests/e2e/clock_tests.cmake); by hand, from this
+folder: QUORVEL_PROGRAM=../../build/linux/quorvel python3 -m unittest -v test_clock_time
+A failing check saves the screen as a PNG under $QUORVEL_E2E_ARTIFACTS (by default
+e2e-artifacts beside the program) and names the file in its message.
 """
 
 import ctypes

@@ -100,19 +100,22 @@ class OpenboxWindowTest(ClockTestCase):
     def test_frame_centred_on_the_screen(self):
         # Several starts: where the window lands can depend on how the program's requests
         # and the window manager's handling of the new window interleave.
-        for attempt in range(5):
-            with self.subTest(attempt=attempt):
-                program = self.launch()
+        small = self.extra_server(1366, 768, window_manager=True)
+        for attempt, (server, corner) in enumerate([(self.server, (748, 453))] * 4 +
+                                                   [(small, (471, 297))] * 2):
+            with self.subTest(attempt=attempt, screen=f"{server.width}x{server.height}"):
+                program = self.launch(server=server)
                 time.sleep(0.3)  # the window manager frames the window after it maps
                 frame = program.outer_window()
                 self.assertNotEqual(frame, program.window, "openbox did not frame the window")
                 fx, fy, _, _, _ = program.geometry(frame)
                 cx, cy, cw, ch, _ = program.geometry()
                 self.assertEqual((cw, ch), (CLIENT_WIDTH, CLIENT_HEIGHT))
-                if (fx, fy) != (748, 453):
+                if (fx, fy) != corner:
                     self.fail_with_screenshot(
                         f"the frame's outer top-left corner is at {(fx, fy)} (client area at "
-                        f"{(cx, cy)}), expected (748, 453) on 1920x1080", f"-{attempt}")
+                        f"{(cx, cy)}), expected {corner} on {server.width}x{server.height}",
+                        f"-{attempt}")
                 program.stop()
 
     def test_window_manager_offers_no_resize_or_maximise(self):
