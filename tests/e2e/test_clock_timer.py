@@ -1,5 +1,6 @@
 """The four-minute timer: it ticks without a click, also while the window is minimised,
-and minimising and restoring neither move the window nor read the clock again."""
+and not early when the wall clock steps; minimising and restoring neither move the
+window nor read the clock again."""
 
 import time
 import unittest
@@ -41,6 +42,26 @@ class TimerTest(ClockTestCase):
         self.assertGreaterEqual(second_at - first_at, TICK_SECONDS * 0.9,
                                 f"the second tick came {second_at - first_at:.0f} fake seconds "
                                 f"after the first")
+
+
+class WallClockStepTest(ClockTestCase):
+
+    def test_step_of_the_wall_clock_brings_no_tick(self):
+        # The interval is four minutes of time passing, not of the wall clock: a clock
+        # set hours ahead (a time zone change, a correction) must not fire the timer now.
+        program = self.launch(f"{DAY} 09:06:00")
+        self.wait_for_pupils(program, *gaze_at(9, 6), "start-up")
+        program.clock.set(f"{DAY} 13:25:00")
+        # Events wake the program, so a timer that counted wall-clock time would find
+        # itself overdue: the pointer crosses the window and clicks a white.
+        program.click(112, 88)
+        program.click(320, 140)
+        time.sleep(1.0)
+        self.assert_pupils_stay(program, *gaze_at(9, 6), "after the clock stepped ahead")
+        self.assert_tick_free(program)
+        # The program does see the new time.
+        program.click_background()
+        self.wait_for_pupils(program, *gaze_at(13, 25), "a click after the step")
 
 
 class MinimiseTest(ClockTestCase):
