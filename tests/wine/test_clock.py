@@ -1,0 +1,154 @@
+"""The Windows program under Wine in Xvfb: where its window goes, where the pupils look
+for a given time and regional format, what clicks do, and how it ends."""
+
+import os
+import time
+import unittest
+
+import wine_harness as wine
+
+CAPTION = "Quorvel"
+DAY = "2026-12-16"
+# Background: the whites' boxes cover x 8..423 and y 8..167, so the margins are all there
+# is. Then a point inside the left white's box but outside its circle (its corner).
+BACKGROUND = (4, 88)
+WHITE_BOX_CORNER = (12, 12)
+
+
+class ClockCase(unittest.TestCase):
+    def start(self, display, time_of_day, locale=None):
+        clock = wine.WineProgram(display, wine.program("quorvel.exe"),
+                                 fake_time=f"{DAY} {time_of_day}", locale=locale)
+        self.addCleanup(clock.close)
+        window = display.wait_for(lambda: self.window(display), "the Quorvel window",
+                                  wine.START_TIMEOUT)
+        return clock, window
+
+    def window(self, display):
+        # The application's own window is titled "quorvel" and has no size.
+        found = [w for w in display.windows_named(CAPTION)
+                 if display.geometry(w)[2:] == wine.CLIENT_SIZE]
+        return found[0] if found else None
+
+    def client_origin(self, display, window):
+        x, y, width, height = display.geometry(window)
+        self.assertEqual((width, height), wine.CLIENT_SIZE)
+        return x, y
+
+    def pupils_at(self, shot, origin, boxes):
+        """Whether a pupil sits exactly on each box (top, left): its centre pixel is the
+        pupil's colour and the ring just outside a 56-pixel circle there is not, which a
+        pupil in any neighbouring box would cross."""
+        ring = [(31, 0), (-31, 0), (0, 31), (0, -31), (22, 22), (22, -22), (-22, 22), (-22, -22)]
+        for top, left in boxes:
+            cx, cy = origin[0] + left + 28, origin[1] + top + 28
+            if shot.at(cx, cy) != wine.PUPIL:
+                return False
+            if any(shot.at(cx + dx, cy + dy) == wine.PUPIL for dx, dy in ring):
+                return False
+        return True
+
+    def assert_gaze(self, display, origin, hour, minute):
+        expected = wine.gaze_at(hour, minute)
+        display.wait_for(lambda: self.pupils_at(display.screenshot(), origin, expected),
+                         f"the pupils at {expected} for {hour}:{minute:02}")
+
+class PlacementAndGazeTest(ClockCase):
+    # (screen, locale, time) -> the pupils look at hour and minute; the window's outer
+    # corner is centred on the screen. fi_FI separates with ".", de_DE pads hours, en_US
+    # uses a 12-hour picture (the program's text stays 24-hour).
+    CASES = [
+        ((1920, 1080), "C.UTF-8", "09:05:03", 9, 5),
+        ((1366, 768), "fi_FI.UTF-8", "09:05:03", 9, 5),
+        ((1920, 1080), "de_DE.UTF-8", "15:40:00", 15, 40),
+        ((1280, 1024), "en_US.UTF-8", "23:58:30", 23, 58),
+        ((1920, 1080), "en_US.UTF-8", "00:30:59", 0, 30),
+    ]
+
+    def test_cases(self):
+        dx, dy = wine.frame_offset()
+        for (width, height), locale, time_of_day, hour, minute in self.CASES:
+            with self.subTest(screen=f"{width}x{height}", locale=locale, time=time_of_day):
+                display = wine.Display(width, height)
+                self.addCleanup(display.close)
+                clock, window = self.start(display, time_of_day, locale)
+                origin = self.client_origin(display, window)
+                outer = ((width - 424) // 2, (height - 174) // 2)
+                self.assertEqual(origin, (outer[0] + dx, outer[1] + dy))
+                self.assert_gaze(display, origin, hour, minute)
+                clock.close()
+                display.close()
+
+    def test_circles_fill_their_square_with_exclusive_right_and_bottom_edges(self):
+        display = wine.Display()
+        self.addCleanup(display.close)
+        _, window = self.start(display, "09:05:03")
+        ox, oy = self.client_origin(display, window)
+        self.assert_gaze(display, (ox, oy), 9, 5)
+        shot = display.screenshot()
+        face = shot.at(ox + BACKGROUND[0], oy + BACKGROUND[1])
+        # Shape1's circle has the square (32,8)-(192,168): outline on columns 32 and 191
+        # and rows 8 and 167 through its centre (112,88), background just outside.
+        edges = {(31, 88): face, (32, 88): 0, (191, 88): 0, (192, 88): face,
+                 (112, 7): face, (112, 8): 0, (112, 167): 0, (112, 168): face,
+                 (112, 88): wine.WHITE, (0, 0): face, (423, 173): face}
+        for (x, y), colour in edges.items():
+            with self.subTest(pixel=(x, y)):
+                self.assertEqual(shot.at(ox + x, oy + y), colour)
+        self.assertNotIn(face, (0, wine.WHITE))
+
+
+class ClickTest(ClockCase):
+    def test_background_clicks_update_and_clicks_elsewhere_do_not(self):
+        display = wine.Display()
+        self.addCleanup(display.close)
+        clock, window = self.start(display, "09:05:03")
+        origin = self.client_origin(display, window)
+        self.assert_gaze(display, origin, 9, 5)
+
+        def click(point, button=1):
+            display.click(origin[0] + point[0], origin[1] + point[1], button)
+
+        # The clock steps backwards, so the timer cannot fall due on its own.
+        clock.set_clock(f"{DAY} 04:40:00")
+        click(BACKGROUND)
+        self.assert_gaze(display, origin, 4, 40)
+
+        clock.set_clock(f"{DAY} 02:20:00")
+        for point, button in ((WHITE_BOX_CORNER, 1), ((112, 88), 1), (BACKGROUND, 3)):
+            with self.subTest(point=point, button=button):
+                click(point, button)
+                time.sleep(1.0)
+                self.assertTrue(self.pupils_at(display.screenshot(), origin, wine.gaze_at(4, 40)))
+
+        # Away from the last press, so it is no double click.
+        click((212, 171))
+        self.assert_gaze(display, origin, 2, 20)
+        self.assertTrue(clock.running())
+
+
+class ExitTest(ClockCase):
+    def test_esc_does_nothing_and_alt_f4_ends_with_zero(self):
+        display = wine.Display(window_manager=True)
+        self.addCleanup(display.close)
+        clock, window = self.start(display, "09:05:03")
+        display.xdotool("windowactivate", "--sync", str(window))
+        origin = self.client_origin(display, window)
+        self.assert_gaze(display, origin, 9, 5)
+        artifacts = os.path.join(wine.build_dir(), "wine-artifacts")
+        os.makedirs(artifacts, exist_ok=True)
+        # The window with openbox's frame, for the README.
+        display.save_png(os.path.join(artifacts, "quorvel-wine.png"),
+                         (origin[0] - 12, origin[1] - 40, 424 + 24, 174 + 52))
+
+        for key in ("Escape", "Return", "Tab"):
+            display.key(key)
+        time.sleep(1.5)
+        self.assertTrue(clock.running())
+
+        display.key("alt+F4")
+        self.assertEqual(clock.wait(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

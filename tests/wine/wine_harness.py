@@ -1,0 +1,305 @@
+"""Runs the Windows programs under Wine in a private X server and watches what they show.
+
+Each case starts its own Xvfb (a free display picked with -displayfd), optionally with
+openbox, stops the prefix's Wine server so the program's own wine starts a fresh one with
+the same settings (the fake clock, the display, the locale), and ends everything it
+started when done. Screenshots come from ImageMagick's import as raw RGB; input goes in
+through xdotool.
+"""
+
+import json
+import os
+import queue
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+CLIENT_SIZE = (424, 174)
+PUPIL = 0x400040
+WHITE = 0xFFFFFF
+
+# (top, left) of the hour pupil's box for each dial hour, and of the minute pupil's box
+# for each five-minute sector (first minute, last minute); the top sector takes the rest.
+HOUR_GAZE = {
+    1: (24, 104), 2: (32, 120), 3: (64, 128), 4: (80, 120), 5: (96, 104), 6: (104, 84),
+    7: (96, 56), 8: (80, 48), 9: (64, 40), 10: (40, 40), 11: (24, 64), 12: (16, 84),
+}
+MINUTE_SECTORS = [
+    (3, 7, (24, 312)), (8, 12, (32, 328)), (13, 17, (64, 336)), (18, 22, (80, 328)),
+    (23, 27, (96, 320)), (28, 32, (104, 290)), (33, 37, (96, 272)), (38, 42, (80, 256)),
+    (43, 47, (64, 248)), (48, 52, (40, 248)), (53, 57, (24, 264)),
+]
+TOP_SECTOR = (16, 294)
+
+# Bounds for every wait, in real seconds: Wine's start under libfaketime is slow.
+START_TIMEOUT = 60
+STEP_TIMEOUT = 15
+
+
+def gaze_at(hour, minute):
+    """The (hour pupil, minute pupil) boxes as (top, left) for a 24-hour time."""
+    dial = hour - 12 if hour > 12 else hour
+    dial = 12 if dial < 1 else dial
+    for first, last, gaze in MINUTE_SECTORS:
+        if first <= minute <= last:
+            return HOUR_GAZE[dial], gaze
+    return HOUR_GAZE[dial], TOP_SECTOR
+
+
+def build_dir():
+    return os.environ.get("QUORVEL_WINDOWS_BUILD") or os.path.join(REPO, "build", "windows")
+
+
+def program(name):
+    path = os.path.join(build_dir(), name)
+    if not os.path.isfile(path):
+        raise unittest.SkipTest(f"{path} is not built")
+    return path
+
+
+def wine_env(display=None):
+    env = dict(os.environ)
+    env.update(WINEPREFIX=os.path.join(build_dir(), "wineprefix"), WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=", TZ="UTC", LC_ALL="C.UTF-8", LANG="C.UTF-8")
+    for key in ("LD_PRELOAD", "FAKETIME", "FAKETIME_TIMESTAMP_FILE", "FAKETIME_NO_CACHE"):
+        env.pop(key, None)
+    if display is not None:
+        env["DISPLAY"] = display
+    return env
+
+
+def stop_wine_server():
+    """Ends the prefix's Wine server and waits for it, so the next program starts its own."""
+    env = wine_env()
+    subprocess.run(["timeout", "30", "wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["timeout", "60", "wineserver", "-w"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+class Display:
+    """A private Xvfb, optionally managed by openbox."""
+
+    def __init__(self, width=1920, height=1080, window_manager=False):
+        self.size = (width, height)
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write)
+        number = b""
+        deadline = time.monotonic() + STEP_TIMEOUT
+        with os.fdopen(read, "rb") as pipe:
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            self.close()
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+        self.wm = None
+        if window_manager:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, start_new_session=True)
+            self.wait_for(self.wm_ready, "openbox to start")
+
+    def wm_ready(self):
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
+                             capture_output=True, text=True, timeout=STEP_TIMEOUT).stdout
+        return "window id" in out
+
+    def env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.name
+        return env
+
+    def close(self):
+        for proc in (getattr(self, "wm", None), self.xvfb):
+            if proc is not None and proc.poll() is None:
+                os.killpg(proc.pid, signal.SIGTERM)
+                try:
+                    proc.wait(STEP_TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                    proc.wait()
+
+    def xdotool(self, *args, check=True):
+        result = subprocess.run(["xdotool", *args], env=self.env(), capture_output=True,
+                                text=True, timeout=STEP_TIMEOUT)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"xdotool {' '.join(args)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def wait_for(self, condition, what, timeout=STEP_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {what}")
+            time.sleep(0.2)
+
+    def windows_named(self, name):
+        """Visible windows whose name is exactly `name` (xdotool matches without case)."""
+        out = self.xdotool("search", "--onlyvisible", "--name", f"^{name}$", check=False)
+        found = []
+        for line in out.split():
+            if self.xdotool("getwindowname", line, check=False).strip() == name:
+                found.append(int(line))
+        return found
+
+    def geometry(self, window):
+        """(x, y, width, height) of an X window on the screen, wherever a window manager
+        has put it in its frame."""
+        out = subprocess.run(["xwininfo", "-id", str(window)], env=self.env(),
+                             capture_output=True, text=True, timeout=STEP_TIMEOUT,
+                             check=True).stdout
+        values = {}
+        for line in out.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+    def screenshot(self):
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                              env=self.env(), capture_output=True, timeout=STEP_TIMEOUT,
+                              check=True).stdout
+        return Screenshot(self.size[0], self.size[1], data)
+
+    def save_png(self, path, crop=None):
+        args = ["import", "-window", "root"]
+        if crop:
+            x, y, w, h = crop
+            args += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
+        subprocess.run(args + [path], env=self.env(), timeout=STEP_TIMEOUT, check=True,
+                       capture_output=True)
+
+    def click(self, x, y, button=1):
+        self.xdotool("mousemove", str(x), str(y))
+        self.xdotool("click", str(button))
+
+    def key(self, *keys):
+        self.xdotool("key", *keys)
+
+
+class Screenshot:
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        r, g, b = self.data[i:i + 3]
+        return (r << 16) | (g << 8) | b
+
+
+class WineProgram:
+    """A Windows program running under Wine on a display, its stdout read line by line."""
+
+    def __init__(self, display, exe, args=(), fake_time=None, locale=None):
+        self.display = display
+        self.tmp = tempfile.mkdtemp(prefix="quorvel-wine-")
+        self.clock_file = None
+        env = wine_env(display.name)
+        if locale:
+            env["LC_ALL"] = locale
+            env["LANG"] = locale
+        if fake_time is not None:
+            # Every Wine process must share the fake clock, the server included.
+            self.clock_file = os.path.join(self.tmp, "clock")
+            self.set_clock(fake_time)
+            env.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME_TIMESTAMP_FILE=self.clock_file,
+                       FAKETIME_NO_CACHE="1", NO_FAKE_STAT="1")
+        stop_wine_server()
+        self.lines = queue.Queue()
+        self.output = []
+        self.proc = subprocess.Popen(
+            ["timeout", "--kill-after=5", "180", "wine", exe, *args], env=env,
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            start_new_session=True, text=True)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.output.append(line.rstrip("\n"))
+            self.lines.put(line.rstrip("\n"))
+
+    def set_clock(self, stamp):
+        """Sets the fake wall clock, e.g. "2026-12-16 09:05:03"."""
+        with open(self.clock_file + ".new", "w") as f:
+            f.write("@" + stamp + "\n")
+        os.replace(self.clock_file + ".new", self.clock_file)
+
+    def next_line(self, prefix, timeout=STEP_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while True:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise AssertionError(f"no '{prefix}' line; output so far: {self.output}")
+            try:
+                line = self.lines.get(timeout=remaining)
+            except queue.Empty:
+                continue
+            if line.startswith(prefix):
+                return line
+
+    def next_box(self, timeout=STEP_TIMEOUT):
+        return json.loads(self.next_line("box ", timeout)[len("box "):])
+
+    def wait(self, timeout=STEP_TIMEOUT):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end; output: {self.output}")
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def close(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            try:
+                self.proc.wait(STEP_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        stop_wine_server()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+_frame = None
+
+
+def frame_offset():
+    """(dx, dy) from a form's outer top-left corner to its client area, as the system
+    frames the form's style: measured by the probe, since it depends on Wine's metrics."""
+    global _frame
+    if _frame is None:
+        # Output to a file, not a pipe: Wine's services inherit it and outlive the probe.
+        with tempfile.TemporaryFile("w+") as out_file:
+            subprocess.run(
+                ["timeout", "60", "wine", program("errorbox_probe.exe"), "frame"],
+                env=wine_env(), stdin=subprocess.DEVNULL, stdout=out_file,
+                stderr=subprocess.DEVNULL, timeout=90)
+            out_file.seek(0)
+            out = out_file.read()
+        words = [line.split() for line in out.splitlines() if line.startswith("frame ")]
+        if not words:
+            raise AssertionError(f"the probe gave no frame: {out!r}")
+        _frame = (int(words[0][1]), int(words[0][2]))
+    return _frame
