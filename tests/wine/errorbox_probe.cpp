@@ -1,7 +1,8 @@
 // A small Windows program for the end-to-end tests: a form on the real Win32 widget set
 // whose click handler fails, run by ui::Application, so the tests can drive the error box
 // with the mouse and keyboard and check what the user sees and what each answer does.
-// It reports on stdout, one line each: "ready", "tick" for every timer tick, "box {...}"
+// It reports on stdout, one line each: "ready", "tick <text of the focused field>" for
+// every timer tick, "box {...}"
 // for every error box that opens (title, text, buttons and icon as the box shows them),
 // and "exit N" at the end.
 //   errorbox_probe.exe click    the form's click fails; the timer keeps ticking
@@ -37,17 +38,21 @@ class TProbeForm : public ui::Form {
   explicit TProbeForm(ui::Application& app) : Form(app) {}
 
   ui::Timer* Ticker = nullptr;
+  ui::Edit* First = nullptr;
+  ui::Edit* Second = nullptr;
 
   // The same failure as the clock's: a text that is no number.
   void Fail(ui::Component* /*Sender*/) { core::toInt("x"); }
-  void Tick(ui::Component* /*Sender*/) { say("tick"); }
+  void Tick(ui::Component* /*Sender*/);
 
   static const ui::FormClass<TProbeForm> kClass;
 };
 
 const ui::FormClass<TProbeForm> TProbeForm::kClass{
     "TProbeForm",
-    {{"Ticker", &TProbeForm::Ticker}},
+    {{"Ticker", &TProbeForm::Ticker},
+     {"First", &TProbeForm::First},
+     {"Second", &TProbeForm::Second}},
     {{"Fail", &TProbeForm::Fail}, {"Tick", &TProbeForm::Tick}},
 };
 
@@ -60,6 +65,20 @@ constexpr std::string_view kWorking = R"(form ProbeForm: TProbeForm
 timer Ticker
   Interval = 250
   OnTimer = Tick
+
+edit First
+  Left = 10
+  Top = 60
+  Width = 80
+  Height = 23
+  Text = "First"
+
+edit Second
+  Left = 100
+  Top = 60
+  Width = 80
+  Height = 23
+  Text = "Second"
 )";
 
 constexpr std::string_view kBroken = R"(form ProbeForm: TProbeForm
@@ -71,6 +90,20 @@ constexpr std::string_view kBroken = R"(form ProbeForm: TProbeForm
 timer Ticker
   Interval = 250
   OnTimer = Tick
+
+edit First
+  Left = 10
+  Top = 60
+  Width = 80
+  Height = 23
+  Text = "First"
+
+edit Second
+  Left = 100
+  Top = 60
+  Width = 80
+  Height = 23
+  Text = "Second"
 )";
 
 std::string json(std::string_view text) {
@@ -182,6 +215,10 @@ class BoxWatcher {
   std::set<HWND> seen_;
   std::thread thread_;
 };
+
+void TProbeForm::Tick(ui::Component* /*Sender*/) {
+  say("tick " + windowText(GetFocus()));
+}
 
 int frame() {
   RECT r{0, 0, 0, 0};

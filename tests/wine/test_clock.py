@@ -2,6 +2,7 @@
 for a given time and regional format, what clicks do, and how it ends."""
 
 import os
+import subprocess
 import time
 import unittest
 
@@ -127,20 +128,40 @@ class ClickTest(ClockCase):
         self.assertTrue(clock.running())
 
 
-class ExitTest(ClockCase):
-    def test_esc_does_nothing_and_alt_f4_ends_with_zero(self):
+class WindowManagerTest(ClockCase):
+    def application_window(self, display):
+        found = [w for w in display.windows_named("quorvel") if display.geometry(w)[2:] == (1, 1)]
+        return found[0] if found else None
+
+    def test_minimise_restore_esc_and_alt_f4(self):
         display = wine.Display(window_manager=True)
         self.addCleanup(display.close)
         clock, window = self.start(display, "09:05:03")
         display.xdotool("windowactivate", "--sync", str(window))
-        origin = self.client_origin(display, window)
-        self.assert_gaze(display, origin, 9, 5)
+        placed = display.geometry(window)
+        self.assert_gaze(display, placed[:2], 9, 5)
         artifacts = os.path.join(wine.build_dir(), "wine-artifacts")
         os.makedirs(artifacts, exist_ok=True)
-        # The window with openbox's frame, for the README.
+        # The window in openbox's frame, for the README.
         display.save_png(os.path.join(artifacts, "quorvel-wine.png"),
-                         (origin[0] - 12, origin[1] - 40, 424 + 24, 174 + 52))
+                         (placed[0] - 6, placed[1] - 40, 424 + 12, 174 + 46))
 
+        # Minimising goes through the application's window, which holds the taskbar
+        # entry; bringing that back shows the clock where it was, drawn.
+        application = self.application_window(display)
+        self.assertIsNotNone(application)
+        display.xdotool("windowminimize", str(window))
+        display.wait_for(lambda: not self.window(display), "the clock to hide")
+        state = subprocess.run(["xprop", "-id", str(application), "WM_STATE"],
+                               env=display.env(), capture_output=True, text=True,
+                               timeout=wine.STEP_TIMEOUT).stdout
+        self.assertIn("Iconic", state)
+        display.xdotool("windowactivate", str(application))
+        window = display.wait_for(lambda: self.window(display), "the clock to come back")
+        self.assertEqual(display.geometry(window), placed)
+        self.assert_gaze(display, placed[:2], 9, 5)
+
+        display.xdotool("windowactivate", "--sync", str(window))
         for key in ("Escape", "Return", "Tab"):
             display.key(key)
         time.sleep(1.5)

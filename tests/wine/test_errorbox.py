@@ -48,9 +48,9 @@ class ErrorBoxTest(unittest.TestCase):
         return [w for w in self.display.windows_named(PROBE) if self.display.geometry(w)[2] > 1]
 
     def count_ticks(self, probe, seconds):
-        before = len([line for line in probe.output if line == "tick"])
+        before = len([line for line in probe.output if line.startswith("tick")])
         time.sleep(seconds)
-        return len([line for line in probe.output if line == "tick"]) - before
+        return len([line for line in probe.output if line.startswith("tick")]) - before
 
     def test_a_failed_click_is_shown_and_ok_carries_on(self):
         probe = self.start("click")
@@ -75,7 +75,7 @@ class ErrorBoxTest(unittest.TestCase):
     def click_form_again(self, probe):
         form = self.display.windows_named("Quorvel probe")[0]
         x, y, _, _ = self.display.geometry(form)
-        self.display.click(x + 150, y + 70)
+        self.display.click(x + 150, y + 20)
 
     def test_every_way_to_cancel_ends_the_program_with_zero(self):
         answers = {

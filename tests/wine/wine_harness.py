@@ -278,7 +278,11 @@ class WineProgram:
             except subprocess.TimeoutExpired:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
+        # Wine's services hold the output open until their server ends.
         stop_wine_server()
+        self.reader.join(STEP_TIMEOUT)
+        if not self.reader.is_alive():
+            self.proc.stdout.close()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
