@@ -5,7 +5,7 @@
 set -eu
 
 build="cmake g++ make libfltk1.3-dev libx11-dev googletest libgtest-dev"
-test="$build python3 xvfb xauth xdotool x11-utils imagemagick faketime libfaketime openbox
+test="$build python3 xvfb xauth xdotool x11-utils x11-apps imagemagick libfaketime openbox locales
       locales-all g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
 
 case "${1:-}" in
