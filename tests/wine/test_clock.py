@@ -31,6 +31,11 @@ class ClockCase(unittest.TestCase):
                  if display.geometry(w)[2:] == wine.CLIENT_SIZE]
         return found[0] if found else None
 
+    def application_window(self, display):
+        # It holds the taskbar entry; Wine maps its empty size as one pixel.
+        found = [w for w in display.windows_named("quorvel") if display.geometry(w)[2:] == (1, 1)]
+        return found[0] if found else None
+
     def client_origin(self, display, window):
         x, y, width, height = display.geometry(window)
         self.assertEqual((width, height), wine.CLIENT_SIZE)
@@ -129,10 +134,6 @@ class ClickTest(ClockCase):
 
 
 class WindowManagerTest(ClockCase):
-    def application_window(self, display):
-        found = [w for w in display.windows_named("quorvel") if display.geometry(w)[2:] == (1, 1)]
-        return found[0] if found else None
-
     def test_minimise_restore_esc_and_alt_f4(self):
         display = wine.Display(window_manager=True)
         self.addCleanup(display.close)
@@ -169,6 +170,27 @@ class WindowManagerTest(ClockCase):
 
         display.key("alt+F4")
         self.assertEqual(clock.wait(), 0)
+
+
+class TimerTest(ClockCase):
+    def test_the_tick_comes_after_four_minutes_also_while_minimised(self):
+        display = wine.Display(window_manager=True)
+        self.addCleanup(display.close)
+        # Ten times as fast: the four-minute tick in 24 seconds, the next one in 48.
+        started = time.monotonic()
+        clock, window = self.start(display, "09:05:03 x10")
+        placed = display.geometry(window)
+        self.assert_gaze(display, placed[:2], 9, 5)
+        application = self.application_window(display)
+        display.xdotool("windowminimize", str(window))
+        display.wait_for(lambda: not self.window(display), "the clock to hide")
+
+        time.sleep(max(0.0, started + 34 - time.monotonic()))
+        display.xdotool("windowactivate", str(application))
+        window = display.wait_for(lambda: self.window(display), "the clock to come back")
+        # The update ran while the window was hidden; showing it again only repaints.
+        self.assert_gaze(display, placed[:2], 9, 9)
+        self.assertLess(time.monotonic() - started, 46, "too slow to tell the ticks apart")
 
 
 if __name__ == "__main__":
