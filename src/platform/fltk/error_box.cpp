@@ -179,8 +179,17 @@ class ErrorBox final : public Fl_Window {
 }  // namespace
 
 Answer showErrorBox(std::string_view title, std::string_view text) {
-  ErrorBox box(title, text);
-  return box.run();
+  // The box takes the keyboard; afterwards it goes back to the field that had it.
+  Fl_Widget_Tracker focused(Fl::focus());
+  Answer answer = Answer::Cancel;
+  {
+    ErrorBox box(title, text);
+    answer = box.run();
+  }
+  if (Fl_Widget* widget = focused.widget()) {
+    widget->take_focus();
+  }
+  return answer;
 }
 
 }  // namespace fltk
