@@ -37,7 +37,8 @@ class ErrorBoxTest(unittest.TestCase):
         """Waits for the next box, checks it names the program, and focuses it."""
         box = probe.next_box(wine.START_TIMEOUT)
         self.assertEqual(box["title"], PROBE)
-        self.assertEqual(box["buttons"], ["*OK", "Cancel"])
+        # OK is the default button ('*') and O is its access key.
+        self.assertEqual(box["buttons"], ["*&OK", "Cancel"])
         self.assertTrue(box["errorIcon"], box)
         window = self.display.wait_for(self.box_windows, "the box's window")[0]
         self.display.xdotool("windowactivate", "--sync", str(window))
@@ -61,14 +62,16 @@ class ErrorBoxTest(unittest.TestCase):
         # The timer ticks every 250 ms, also while the box waits for its answer.
         self.assertGreaterEqual(self.count_ticks(probe, 1.5), 3)
 
-        self.display.key("Return")
-        self.display.wait_for(lambda: not self.box_windows(), "the box to close")
-        self.assertGreaterEqual(self.count_ticks(probe, 1.0), 2)
-        self.assertTrue(probe.running())
-
-        # Carrying on means the next failure is shown again.
-        self.click_form_again(probe)
-        self.open_box(probe)
+        # Enter takes the default button, O its access key; each time the program carries
+        # on, so the next failure shows again.
+        for key in ("Return", "o"):
+            with self.subTest(answer=key):
+                self.display.key(key)
+                self.display.wait_for(lambda: not self.box_windows(), "the box to close")
+                self.assertGreaterEqual(self.count_ticks(probe, 1.0), 2)
+                self.assertTrue(probe.running())
+                self.click_form_again(probe)
+                self.open_box(probe)
         self.display.key("Escape")
         self.assertEqual(probe.wait(), 0)
 

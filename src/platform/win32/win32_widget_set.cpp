@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/time_text.h"
@@ -41,6 +43,19 @@ void registerClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc, UINT s
   if (RegisterClassExW(&wc) == 0) {
     throw std::runtime_error(lastErrorText("RegisterClassExW failed"));
   }
+}
+
+// Runs on this thread while an error box opens: the first dialog activated is the box.
+LRESULT CALLBACK labelOkButton(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    const auto dialog = reinterpret_cast<HWND>(wParam);
+    wchar_t kind[16];
+    if (GetClassNameW(dialog, kind, static_cast<int>(std::size(kind))) > 0 &&
+        std::wstring_view(kind) == L"#32770") {
+      SetDlgItemTextW(dialog, IDOK, L"&OK");
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 class Win32Timer final : public ui::NativeTimer {
@@ -183,8 +198,16 @@ ui::WidgetSet::Answer Win32WidgetSet::showErrorBox(std::string_view title, std::
   if (owner == nullptr || !IsWindowVisible(owner)) {
     owner = appWindow_;
   }
-  const int answer = MessageBoxW(owner, toWide(text).c_str(), toWide(title).c_str(),
+  const std::wstring wideText = toWide(text);
+  const std::wstring wideTitle = toWide(title);
+  // The system's box labels its button "OK" without an access key; the hook gives it
+  // "&OK" as it opens. Should the hook be refused, the box still works, just without it.
+  const HHOOK hook = SetWindowsHookExW(WH_CBT, labelOkButton, nullptr, GetCurrentThreadId());
+  const int answer = MessageBoxW(owner, wideText.c_str(), wideTitle.c_str(),
                                  MB_OKCANCEL | MB_ICONERROR | MB_DEFBUTTON1 | MB_APPLMODAL);
+  if (hook != nullptr) {
+    UnhookWindowsHookEx(hook);
+  }
   // A box that could not be shown has no answer to carry on with; ending the program is
   // the safe reading.
   return answer == IDOK ? Answer::Ok : Answer::Cancel;
