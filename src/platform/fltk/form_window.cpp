@@ -38,7 +38,12 @@ class FormWidget final : public Fl_Double_Window {
     // maximising, and keep the single fixed border.
     size_range(w(), h(), w(), h());
     callback(&FormWidget::closing, this);
+    static const bool watching = (Fl::add_system_handler(&FormWidget::destroyed, nullptr), true);
+    (void)watching;
   }
+
+  // True once another client has destroyed the X window: nothing can be drawn any more.
+  bool gone() const { return gone_; }
 
   void placeAt(core::Point outerTopLeft) {
     position(outerTopLeft.x, outerTopLeft.y);
@@ -100,7 +105,30 @@ class FormWidget final : public Fl_Double_Window {
     events_.paint(canvas);
   }
 
+  void flush() override {
+    if (!gone_) {
+      Fl_Double_Window::flush();
+    }
+  }
+
  private:
+  // Another client can destroy the window outright (xdotool windowclose does). The
+  // window is gone, so that is a close; FLTK 1.3's own handling of it crashes when no
+  // text has been drawn yet, so it does not get to see the event.
+  static int destroyed(void* event, void*) {
+    const auto* e = static_cast<const XEvent*>(event);
+    if (e->type != DestroyNotify) {
+      return 0;
+    }
+    auto* form = dynamic_cast<FormWidget*>(fl_find(e->xdestroywindow.window));
+    if (form == nullptr || form->gone_) {
+      return 0;
+    }
+    form->gone_ = true;
+    form->events_.closeRequested();
+    return 1;
+  }
+
   static void closing(Fl_Widget*, void* self) {
     // FLTK calls a window's callback for Esc as well; Esc does not close this one.
     if (Fl::event() != FL_CLOSE && Fl::event_key() == FL_Escape) {
@@ -110,6 +138,7 @@ class FormWidget final : public Fl_Double_Window {
   }
 
   ui::WindowEvents& events_;
+  bool gone_ = false;
 };
 
 class FieldEdit final : public ui::NativeEdit {
@@ -190,7 +219,7 @@ class FormWindow final : public ui::NativeWindow {
   void bringToFront() override { widget_.show(); }
 
   void drawNow(const std::function<void(ui::Canvas&)>& draw) override {
-    if (!widget_.shown()) {
+    if (!widget_.shown() || widget_.gone()) {
       return;
     }
     widget_.make_current();
