@@ -130,6 +130,17 @@ class ClickTest(ClockCase):
         # Away from the last press, so it is no double click.
         click((212, 171))
         self.assert_gaze(display, origin, 2, 20)
+
+        # A double click is one click: its second press updates nothing, so the time set
+        # between the two presses never shows.
+        clock.set_clock(f"{DAY} 01:50:00")
+        display.xdotool("mousemove", str(origin[0] + 4), str(origin[1] + 88))
+        display.xdotool("mousedown", "1", "mouseup", "1")
+        clock.set_clock(f"{DAY} 00:45:00")
+        display.xdotool("mousedown", "1", "mouseup", "1")
+        self.assert_gaze(display, origin, 1, 50)
+        time.sleep(1.0)
+        self.assertTrue(self.pupils_at(display.screenshot(), origin, wine.gaze_at(1, 50)))
         self.assertTrue(clock.running())
 
 
