@@ -1,0 +1,310 @@
+"""Turns BUILD/results.json into docs/benchmarks.md and docs/benchmarks.png (gnuplot).
+
+Usage: python3 bench/report.py [RESULTS.json]
+The notes in bench/notes.md (the reading of the numbers) are appended as they are.
+"""
+
+import json
+import re
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+BUILD = os.environ.get("BENCH_BUILD") or os.path.join(REPO, "build", "bench")
+DOCS = os.path.join(REPO, "docs")
+PEERS = ("xclock", "oclock", "xeyes")
+
+# DLLs every Windows installation has (Windows 10 and later for the api-ms-win-crt set).
+SYSTEM_DLLS = {
+    "kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "advapi32.dll", "shell32.dll",
+    "ole32.dll", "oleaut32.dll", "msvcrt.dll", "ntdll.dll", "comdlg32.dll", "uxtheme.dll",
+    "shlwapi.dll", "version.dll", "winmm.dll", "imm32.dll", "ucrtbase.dll",
+}
+
+
+def fmt(s, unit="", digits=1):
+    if not s:
+        return "n/a"
+    f = f"{{:.{digits}f}}"
+    return (f"{f.format(s['median'])}{unit} ({f.format(s['min'])}–{f.format(s['max'])})")
+
+
+def ratio(a, b):
+    if not a or not b or not b["median"]:
+        return "n/a"
+    return f"{a['median'] / b['median']:.2f}"
+
+
+def verdict(ok):
+    return "met" if ok else "**missed**"
+
+
+def main():
+    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(BUILD, "results.json")
+    with open(path) as f:
+        r = json.load(f)
+    m = r["machine"]
+    s = r["start_up"]
+    q = s["quorvel"]
+    idle = r["idle"]
+    upd = r.get("update", {})
+    lines = []
+    add = lines.append
+
+    add("# Benchmarks")
+    add("")
+    add("Quorvel side by side with the X11 clocks Debian ships (x11-apps), measured by "
+        "`bench/run.sh` (`RUNS=5 bench/run.sh` for a quick look). Every figure is the median "
+        "with the range (smallest–largest) in brackets.")
+    add("")
+    add(f"- Date: {m['date']}")
+    add(f"- Machine: {m['cpu']}, {m['nproc']} CPUs (nproc), Linux {m['kernel']}")
+    add("- Packages: " + ", ".join(f"{k} {v}" for k, v in m["packages"].items() if v))
+    add(f"- Programs: Quorvel's Release build (build/bench/quorvel); the peers with their "
+        f"defaults, as a user starts them: " + ", ".join(f"`{s[p]['command']}`" for p in PEERS))
+    add(f"- X server: a private Xvfb 1920x1080x24, no window manager; "
+        f"{r['runs']} runs of each program for start-up and memory, the programs taking turns "
+        "run by run.")
+    add("")
+    add("![Start-up, memory and idle wake-ups of Quorvel and its peers](benchmarks.png)")
+    add("")
+    add("## Results")
+    add("")
+    add("| | quorvel | " + " | ".join(PEERS) + " | quorvel / " + " / ".join(PEERS) + " |")
+    add("|---|---|" + "---|" * len(PEERS) + "---|")
+
+    def row(label, key, unit, digits=1):
+        cells = [fmt(s[n].get(key), unit, digits) for n in ("quorvel", *PEERS)]
+        ratios = " / ".join(ratio(q.get(key), s[p].get(key)) for p in PEERS)
+        add(f"| {label} | " + " | ".join(cells) + f" | {ratios} |")
+
+    row("window mapped (ms from exec)", "map_ms", " ms")
+    row("first paint done (ms from exec)", "paint_ms", " ms")
+    row("RSS 2 s after start (kB)", "rss_kb", "", 0)
+    row("PSS 2 s after start (kB)", "pss_kb", "", 0)
+
+    def idle_row(label, key, digits):
+        cells = [f"{idle[n][key]:.{digits}f}" for n in ("quorvel", *PEERS)]
+        ratios = " / ".join(
+            f"{idle['quorvel'][key] / idle[p][key]:.2f}" if idle[p][key] else "n/a" for p in PEERS)
+        add(f"| {label} | " + " | ".join(cells) + f" | {ratios} |")
+
+    idle_row("wake-ups per 240 s (one tick of Timer1)", "wakeups_per_240s", 1)
+    idle_row("wake-ups per minute", "wakeups_per_minute", 1)
+    idle_row("CPU ms per 240 s", "cpu_ms_per_240s", 1)
+    idle_row("CPU ms per minute", "cpu_ms_per_minute", 2)
+    add("")
+    add(f"Idle: one run of all four side by side, {idle['real_seconds']:.0f} s of real time at "
+        f"ten times real speed (libfaketime, `x10`), so {idle['fake_seconds'] / 60:.1f} minutes "
+        f"of the programs' time, counted from 3 s after their start; the window held "
+        f"{idle['ticks_in_window']} ticks of Timer1. Wake-ups are voluntary context switches "
+        "(`voluntary_ctxt_switches`, all threads), CPU is utime+stime from /proc/PID/stat "
+        "(10 ms resolution). xclock and oclock redraw once a minute by default; xeyes "
+        "follows the pointer (still here).")
+    add("")
+    add(f"Quorvel with FLTK linked in statically (an experiment, bench/CMakeLists.txt): ")
+    if "quorvel (static FLTK)" in s:
+        st = s["quorvel (static FLTK)"]
+        add(f"first paint {fmt(st['paint_ms'], ' ms')}, RSS {fmt(st['rss_kb'], ' kB', 0)}, "
+            f"PSS {fmt(st['pss_kb'], ' kB', 0)}.")
+    else:
+        add("not built.")
+    add("")
+
+    add("### One update with its repaint")
+    add("")
+    if upd.get("instructions_per_update"):
+        add(f"- Instructions (callgrind, `TForm1::FormClick` run 1100 and 100 times, "
+            f"difference / 1000): **{upd['instructions_per_update']:,.0f}** per update, in "
+            "Quorvel's process (the X server's share not included).")
+    for name, label in (("update", "update, requests queued to the server"),
+                        ("updateAndSync", "update and XSync (the server has drawn it)")):
+        if upd.get(name):
+            add(f"- Time, {label} (Google Benchmark, median of 5 repetitions): "
+                f"{fmt(upd[name], ' µs')}")
+    if upd.get("top_inclusive"):
+        add("")
+        add("Where the instructions go (callgrind_annotate, inclusive, 1100 updates):")
+        add("")
+        add("| Ir | % | function |")
+        add("|---|---|---|")
+        for t in upd["top_inclusive"][:12]:
+            function = re.sub(r"^\?\?\?:", "", t["function"])
+            function = re.sub(r"\[/\S*/([^/\]]+)\]$", r"[\1]", function)
+            add(f"| {t['ir']:,} | {t['percent']:.1f} | `{function}` |")
+    add("")
+
+    win = r.get("windows")
+    add("### The Windows program")
+    add("")
+    if win:
+        add(f"- build/bench-windows/quorvel.exe (`windows` preset, MinSizeRel): "
+            f"{win['size_bytes']:,} bytes ({win['size_bytes'] / 1024:.0f} KiB)")
+        dlls = win["dlls"]
+        foreign = [d for d in dlls if d.lower() not in SYSTEM_DLLS]
+        add(f"- Imports: {', '.join(dlls)}" + (f" (not shipped with Windows: {', '.join(foreign)})"
+                                                 if foreign else " (all shipped with Windows)"))
+        ws = win.get("start_up")
+        if ws:
+            a, b = ws["quorvel.exe"], ws["minimal Win32 window"]
+            add(f"- Start-up under Wine (warm wine server, `WINEDEBUG=-all`), first paint: "
+                f"quorvel.exe {fmt(a['paint_ms'], ' ms')}, minimal Win32 window "
+                f"({win.get('minimal_size_bytes', 0):,} bytes, bench/minimal_window.cpp) "
+                f"{fmt(b['paint_ms'], ' ms')}; ratio {ratio(a['paint_ms'], b['paint_ms'])}. "
+                f"Window mapped: {fmt(a['map_ms'], ' ms')} and {fmt(b['map_ms'], ' ms')}.")
+    else:
+        add("Not built (no MinGW-w64 toolchain).")
+    add("")
+
+    add("## Targets")
+    add("")
+    add("| target | measured | |")
+    add("|---|---|---|")
+    pss_ok = q["pss_kb"]["median"] <= s["oclock"]["pss_kb"]["median"]
+    add(f"| PSS 2 s after start no more than oclock's | {q['pss_kb']['median']:.0f} kB vs "
+        f"{s['oclock']['pss_kb']['median']:.0f} kB | {verdict(pss_ok)} |")
+    rss_ok = q["rss_kb"]["median"] <= s["xeyes"]["rss_kb"]["median"]
+    add(f"| RSS no more than xeyes' | {q['rss_kb']['median']:.0f} kB vs "
+        f"{s['xeyes']['rss_kb']['median']:.0f} kB | {verdict(rss_ok)} |")
+    st_ok = q["paint_ms"]["median"] <= s["oclock"]["paint_ms"]["median"]
+    add(f"| start-up to first paint no slower than oclock's | {q['paint_ms']['median']:.1f} ms vs "
+        f"{s['oclock']['paint_ms']['median']:.1f} ms | {verdict(st_ok)} |")
+    ticks = max(idle["ticks_in_window"], 1)
+    per_tick = idle["quorvel"]["voluntary"] / ticks
+    add(f"| no wake-up between ticks | {idle['quorvel']['voluntary']} wake-ups in "
+        f"{idle['fake_seconds']:.0f} s holding {idle['ticks_in_window']} ticks "
+        f"({per_tick:.1f} per tick, all of them the tick's own work) | see below |")
+    if upd.get("updateAndSync"):
+        u_ok = upd["updateAndSync"]["median"] < 1000
+        add(f"| one update with its repaint under 1 ms | {upd['updateAndSync']['median']:.0f} µs "
+            f"with XSync, {upd.get('instructions_per_update', 0):,.0f} instructions | "
+            f"{verdict(u_ok)} |")
+    if win:
+        add(f"| quorvel.exe under 300 KB | {win['size_bytes'] / 1024:.0f} KiB | "
+            f"{verdict(win['size_bytes'] < 300 * 1024)} |")
+        foreign = [d for d in win["dlls"] if d.lower() not in SYSTEM_DLLS]
+        add(f"| imports only DLLs Windows ships | {len(win['dlls'])} DLLs | "
+            f"{verdict(not foreign)} |")
+        ws = win.get("start_up")
+        if ws:
+            a, b = ws["quorvel.exe"]["paint_ms"], ws["minimal Win32 window"]["paint_ms"]
+            add(f"| start-up under Wine within 10% of a minimal Win32 window | "
+                f"{a['median']:.0f} ms vs {b['median']:.0f} ms ({a['median'] / b['median']:.2f}) "
+                f"| {verdict(a['median'] <= 1.1 * b['median'])} |")
+    add("")
+
+    add("## Where the memory goes")
+    add("")
+    add("PSS and RSS per mapping, summed by file, from /proc/PID/smaps 2 s after start "
+        "(last start-up run); the largest ones:")
+    add("")
+    for name in ("quorvel", "oclock", "xeyes", "quorvel (static FLTK)"):
+        maps = s.get(name, {}).get("mappings")
+        if not maps:
+            continue
+        add(f"**{name}** (total PSS {sum(v['pss'] for v in maps.values())} kB, "
+            f"RSS {sum(v['rss'] for v in maps.values())} kB, {len(maps)} mappings):")
+        add("")
+        add("| mapping | PSS kB | RSS kB |")
+        add("|---|---|---|")
+        for k, v in list(maps.items())[:12]:
+            add(f"| `{os.path.basename(k) if k.startswith('/') else k}` | {v['pss']} | {v['rss']} |")
+        add("")
+
+    ws = r.get("wake_sources")
+    if ws:
+        add("## Where the wake-ups come from")
+        add("")
+        add(f"A traced run of all four at once ({ws['real_seconds']:.0f} s real, "
+            f"{ws['fake_seconds']:.0f} s of the programs' time under libfaketime x10, strace -f "
+            f"-tt; the first {ws.get('skip_seconds', 0) * 10:.0f} s of program time, the "
+            "start-up, left out): the calls made, then the first calls that sleep, each at "
+            "its moment in program time from the start.")
+        add("")
+        for name in ("quorvel", *PEERS):
+            w = ws.get(name)
+            if not w:
+                continue
+            calls = ", ".join(f"{k} {v}" for k, v in sorted(w["calls"].items(), key=lambda kv: -kv[1]))
+            add(f"- **{name}**: {calls or 'none'}")
+            for line in w["sample_waits"][:6]:
+                add(f"  - `{line}`")
+        add("")
+
+    add("## How it is measured")
+    add("")
+    add("- **Start-up** (bench/mapwait.cpp): the clock starts just before the fork that "
+        "execs the program. *Mapped* is when the X server reports the first top-level "
+        "window mapped (SubstructureNotify on the root). *First paint done* cannot be seen in "
+        "the protocol (a program may draw in one request or many, and the server paints the "
+        "background itself), so the window is watched with the DAMAGE extension from its "
+        "creation and its pixels read back (XGetImage) after every reported change; when it "
+        "has had no change for 300 ms, the paint was done at the change that first gave the "
+        "final picture. The waiter sleeps on the X connection in between, so it takes no CPU "
+        "from the program it measures except for the read-backs.")
+    add("- **Memory**: Rss and Pss from /proc/PID/smaps_rollup 2 s after the exec, in the "
+        "same runs.")
+    add("- **Idle**: the four programs at once under libfaketime (`FAKETIME_TIMESTAMP_FILE`, "
+        "`@2026-12-16 09:00:00 x10`), as the e2e harness runs Quorvel; libfaketime also "
+        "shortens the programs' timers and waits by the same factor.")
+    add("- **Update**: bench/update_bench.cpp starts the real program's window (the FLTK "
+        "widget set, the stored window definition) in Xvfb and calls `TForm1::FormClick` "
+        "in a loop; valgrind's `--toggle-collect=*runUpdates*` counts only that loop.")
+    add("- **Windows**: bench/minimal_window.cpp is the reference Win32 program; both run "
+        "under `wine` with one wine server kept running for the measurement, taking turns, "
+        "timed by the same waiter.")
+    add("")
+    notes = os.path.join(HERE, "notes.md")
+    if os.path.exists(notes):
+        with open(notes) as f:
+            add(f.read().rstrip())
+        add("")
+
+    os.makedirs(DOCS, exist_ok=True)
+    with open(os.path.join(DOCS, "benchmarks.md"), "w") as f:
+        f.write("\n".join(lines))
+    chart(r)
+
+
+def chart(r):
+    s = r["start_up"]
+    idle = r["idle"]
+    names = ("quorvel", *PEERS)
+    data = os.path.join(BUILD, "chart.dat")
+    with open(data, "w") as f:
+        f.write("# name paint min max pss min max rss min max wakeups\n")
+        for k, n in enumerate(names):
+            p, ps, rs = s[n]["paint_ms"], s[n]["pss_kb"], s[n]["rss_kb"]
+            f.write(f"{k} {n} {p['median']} {p['min']} {p['max']} "
+                    f"{ps['median']} {ps['min']} {ps['max']} {rs['median']} {rs['min']} "
+                    f"{rs['max']} {idle[n]['wakeups_per_240s']:.2f}\n")
+    script = f"""
+set terminal pngcairo size 1100,760 font "DejaVu Sans,10"
+set output "{os.path.join(DOCS, 'benchmarks.png')}"
+set multiplot layout 2,2 title "Quorvel and the x11-apps clocks ({r['machine']['date']}, median and range)"
+set style fill solid 0.6 border -1
+set boxwidth 0.6
+set grid ytics
+set xrange [-0.6:3.6]
+set yrange [0:*]
+unset key
+set title "Start-up to first paint (ms)"
+plot "{data}" using 1:3:4:5:xtic(2) with boxerrorbars lc rgb "#6a3d9a"
+set title "PSS 2 s after start (kB)"
+plot "{data}" using 1:6:7:8:xtic(2) with boxerrorbars lc rgb "#1f78b4"
+set title "RSS 2 s after start (kB)"
+plot "{data}" using 1:9:10:11:xtic(2) with boxerrorbars lc rgb "#33a02c"
+set title "Idle wake-ups per 240 s, log scale (voluntary context switches)"
+set logscale y
+set yrange [0.5:*]
+plot "{data}" using 1:($12 < 0.5 ? 0.5 : $12):xtic(2) with boxes lc rgb "#e31a1c", \\
+     "" using 1:($12 < 0.5 ? 0.5 : $12):(sprintf("%.1f", $12)) with labels offset 0,1
+unset multiplot
+"""
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Benchmarks Quorvel side by side with xclock, oclock and xeyes from Debian's x11-apps:
+# start-up to first paint, memory, idle wake-ups and CPU, the cost of one update, and the
+# Windows program's size, imports and start-up under Wine. Writes docs/benchmarks.md and
+# docs/benchmarks.png. About 12 minutes; RUNS=5 bench/run.sh is a quicker look.
+set -eu
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+
+wanted="cmake g++ make libfltk1.3-dev libx11-dev libxdamage-dev python3 x11-apps xvfb x11-utils
+        libfaketime valgrind strace libbenchmark-dev gnuplot-nox"
+missing=""
+for p in $wanted; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=""
+  elif command -v sudo >/dev/null 2>&1; then
+    as_root="sudo"
+  else
+    echo "run.sh: these packages are missing and I am not root:$missing" >&2
+    exit 1
+  fi
+  echo "Installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  $as_root apt-get update -q
+  # shellcheck disable=SC2086
+  $as_root apt-get install -y -q --no-install-recommends $missing
+fi
+
+jobs=${JOBS:-2}
+cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON -DQUORVEL_TESTS=OFF >/dev/null
+cmake --build build/bench -j"$jobs"
+
+# The Windows program, when the MinGW-w64 toolchain is installed; in a build directory of
+# the benchmark's own, with the windows preset's settings.
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
+  cmake --preset windows -B build/bench-windows -DQUORVEL_BENCH=ON -DQUORVEL_TESTS=OFF >/dev/null
+  cmake --build build/bench-windows -j"$jobs" --target quorvel bench_minimal_window
+  if command -v wine >/dev/null 2>&1; then
+    "$repo/tests/wine/prefix.sh" build/bench-windows
+  fi
+fi
+
+python3 bench/bench.py
+python3 bench/report.py
+echo "Written: docs/benchmarks.md docs/benchmarks.png"
