@@ -1,16 +1,18 @@
 #!/bin/sh
 # Builds the fuzz targets and runs each for a long while, one after another, then prints how
 # many inputs each one ran and what it found.
-#   tests/fuzz/long-run.sh [seconds per target, default 600]
+#   tests/fuzz/long-run.sh [seconds per target, default 600] [target...]
 # Each target keeps its corpus in build/fuzz/long-run/<target>/corpus, seeded from
 # tests/fuzz/corpus/<target>, so a later run starts where the last one stopped. An input
 # that crashes a target or breaks a property lands in build/fuzz/long-run/<target>/artifacts;
 # that target's run stops there and the script exits with 1 after the others have run.
+# Inputs found by an earlier run are cleared at the start.
 set -eu
 cd "$(dirname "$0")/../.."
 seconds=${1:-600}
+[ $# -gt 0 ] && shift
+targets=${*:-fuzz_to_int fuzz_time_texts fuzz_time_format fuzz_definition}
 build=build/fuzz
-targets="fuzz_to_int fuzz_time_texts fuzz_time_format fuzz_definition"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j2 >/dev/null
@@ -19,6 +21,7 @@ status=0
 report=""
 for target in $targets; do
   work=$build/long-run/$target
+  rm -rf "$work/artifacts"
   mkdir -p "$work/corpus" "$work/artifacts"
   cp -R "tests/fuzz/corpus/$target/." "$work/corpus/"
   dictionary=""

@@ -18,25 +18,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bool windows = (data[0] & 1u) != 0;
   const std::string_view format = fuzz::bytes(data + 1, size - 1);
-  std::string what;
+  const std::size_t nul = format.find('\0');
+  const std::string_view tFmt = format.substr(0, nul);
+  const std::string_view ampm =
+      nul == std::string_view::npos ? std::string_view() : format.substr(nul + 1);
+  // Built only when a property fails: the fuzzer runs this millions of times.
+  const auto what = [&] {
+    return windows ? "Windows picture " + fuzz::quoted(format)
+                   : "T_FMT " + fuzz::quoted(tFmt) + " with T_FMT_AMPM " + fuzz::quoted(ampm);
+  };
   core::TimeFormat result;
   try {
-    if (windows) {
-      what = "Windows picture " + fuzz::quoted(format);
-      result = core::timeFormatFromWindows(format);
-    } else {
-      const std::size_t nul = format.find('\0');
-      const std::string_view tFmt = format.substr(0, nul);
-      const std::string_view ampm =
-          nul == std::string_view::npos ? std::string_view() : format.substr(nul + 1);
-      what = "T_FMT " + fuzz::quoted(tFmt) + " with T_FMT_AMPM " + fuzz::quoted(ampm);
-      result = core::timeFormatFromPosix(tFmt, ampm);
-    }
+    result = windows ? core::timeFormatFromWindows(format) : core::timeFormatFromPosix(tFmt, ampm);
   } catch (const std::exception& e) {
-    FUZZ_CHECK(false, what + " threw: " + e.what());
+    FUZZ_CHECK(false, what() + " threw: " + e.what());
   }
   FUZZ_CHECK(fuzz::isOneUtf8Character(result.separator),
-             what + " gives the separator " + fuzz::quoted(result.separator));
+             what() + " gives the separator " + fuzz::quoted(result.separator));
   // Every hour with a minute that varies with it, and every minute at a one-digit and a
   // two-digit hour: the lengths of both fields are what can go wrong.
   for (int hour = 0; hour < 24; ++hour) {

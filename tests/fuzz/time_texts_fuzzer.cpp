@@ -57,19 +57,22 @@ std::vector<bool> insideSequences(std::string_view text) {
 // at `at` if given, otherwise anywhere.
 void checkPiece(std::string_view text, std::string_view separator, const std::string& piece,
                 std::size_t at, const std::vector<bool>& inside, const char* what) {
-  const std::string where = std::string(what) + " text " + fuzz::quoted(piece) + " of " +
-                            fuzz::quoted(text) + " around " + fuzz::quoted(separator);
+  // Built only when a property fails: the fuzzer runs this millions of times.
+  const auto where = [&] {
+    return std::string(what) + " text " + fuzz::quoted(piece) + " of " + fuzz::quoted(text) +
+           " around " + fuzz::quoted(separator);
+  };
   bool found = false;
   for (std::size_t i = at == std::string_view::npos ? text.find(piece) : at;
        i != std::string_view::npos && !found;
        i = at == std::string_view::npos ? text.find(piece, i + 1) : std::string_view::npos) {
     found = text.compare(i, piece.size(), piece) == 0 && !inside[i] && !inside[i + piece.size()];
   }
-  FUZZ_CHECK(found, where + " is not whole characters taken from it");
+  FUZZ_CHECK(found, where() + " is not whole characters taken from it");
   // Two characters of at most four bytes each.
-  FUZZ_CHECK(piece.size() <= 8, where + " is too long");
+  FUZZ_CHECK(piece.size() <= 8, where() + " is too long");
   if (fuzz::isUtf8(text)) {
-    FUZZ_CHECK(characters(piece).size() <= 2, where + " holds more than two characters");
+    FUZZ_CHECK(characters(piece).size() <= 2, where() + " holds more than two characters");
   }
 }
 
