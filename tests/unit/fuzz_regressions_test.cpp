@@ -58,11 +58,16 @@ TEST_P(FoundTimeFormat, GivesASeparatorTheClockCanReadBack) {
 
 // A digit between the hour and the minutes was taken as the separator, so "%H0%M" wrote
 // 10:13 as "10013..." and the clock read 1 h 13 min. A byte that starts or continues a
-// UTF-8 sequence but stands alone was taken as a whole character.
+// UTF-8 sequence but stands alone was taken as a whole character, and so, after that was
+// fixed, was a lead byte with continuation bytes whose second byte is out of the lead's
+// range: an overlong form ("\xe0\x94\xba"), a surrogate, a code point past U+10FFFF.
 INSTANTIATE_TEST_SUITE_P(
     Fuzzing, FoundTimeFormat,
     ::testing::Values(FoundFormat{false, "%H0%M:%S", ""}, FoundFormat{false, "%r", "%I5%M:%S %p"},
                       FoundFormat{true, "H1mm", ""}, FoundFormat{true, "HH'0'mm:ss", ""},
-                      FoundFormat{false, "%H\xff%M:%S", ""}, FoundFormat{true, "h\xe6mm", ""}));
+                      FoundFormat{false, "%H\xff%M:%S", ""}, FoundFormat{true, "h\xe6mm", ""},
+                      FoundFormat{true, "h\xe0\x94\xbamm", ""},
+                      FoundFormat{false, "%H\xed\xa0\x80%M:%S", ""},
+                      FoundFormat{false, "%H\xf4\x90\x80\x80%M:%S", ""}));
 
 }  // namespace
