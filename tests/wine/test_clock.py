@@ -131,17 +131,34 @@ class ClickTest(ClockCase):
         click((212, 171))
         self.assert_gaze(display, origin, 2, 20)
 
-        # A double click is one click: its second press updates nothing, so the time set
-        # between the two presses never shows.
-        clock.set_clock(f"{DAY} 01:50:00")
+        self.assertTrue(clock.running())
+
+    def test_the_second_press_of_a_double_click_updates_nothing(self):
+        # Long enough that the test can see the first click's update before the second
+        # press; Windows' own default is 500 ms.
+        wine.set_double_click_time(5000)
+        self.addCleanup(wine.set_double_click_time, 500)
+        display = wine.Display()
+        self.addCleanup(display.close)
+        clock, window = self.start(display, "09:05:03")
+        origin = self.client_origin(display, window)
+        self.assert_gaze(display, origin, 9, 5)
         display.xdotool("mousemove", str(origin[0] + 4), str(origin[1] + 88))
-        display.xdotool("mousedown", "1", "mouseup", "1")
-        clock.set_clock(f"{DAY} 00:45:00")
-        display.xdotool("mousedown", "1", "mouseup", "1")
+
+        clock.set_clock(f"{DAY} 01:50:00")
+        pressed = time.monotonic()
+        display.xdotool("click", "1")
         self.assert_gaze(display, origin, 1, 50)
+        clock.set_clock(f"{DAY} 00:45:00")
+        display.xdotool("click", "1")
+        self.assertLess(time.monotonic() - pressed, 4.0, "too slow for a double click")
         time.sleep(1.0)
         self.assertTrue(self.pupils_at(display.screenshot(), origin, wine.gaze_at(1, 50)))
-        self.assertTrue(clock.running())
+
+        # Past the double-click time the same press is a click again.
+        time.sleep(5.0)
+        display.xdotool("click", "1")
+        self.assert_gaze(display, origin, 0, 45)
 
 
 class WindowManagerTest(ClockCase):

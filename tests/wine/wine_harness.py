@@ -85,6 +85,17 @@ def stop_wine_server():
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def set_double_click_time(milliseconds):
+    """Sets the prefix's double-click time for programs started from now on."""
+    stop_wine_server()
+    with tempfile.TemporaryFile() as out:
+        subprocess.run(["timeout", "60", "wine", "reg", "add", r"HKCU\Control Panel\Mouse", "/v",
+                        "DoubleClickSpeed", "/d", str(milliseconds), "/f"], env=wine_env(),
+                       stdin=subprocess.DEVNULL, stdout=out, stderr=out, check=True, timeout=90)
+    # The server writes the registry to the prefix when it ends.
+    stop_wine_server()
+
+
 class Display:
     """A private Xvfb, optionally managed by openbox."""
 
