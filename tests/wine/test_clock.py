@@ -175,6 +175,18 @@ class WindowManagerTest(ClockCase):
         display.save_png(os.path.join(artifacts, "quorvel-wine.png"),
                          (placed[0] - 6, placed[1] - 40, 424 + 12, 174 + 46))
 
+        # A fixed border: the window manager is told the one size it may have, and that it
+        # may move, minimise and close the window but neither resize nor maximise it.
+        hints = subprocess.run(["xprop", "-id", str(window), "WM_NORMAL_HINTS", "_MOTIF_WM_HINTS"],
+                               env=display.env(), capture_output=True, text=True,
+                               timeout=wine.STEP_TIMEOUT).stdout
+        self.assertIn("minimum size: 424 by 174", hints)
+        self.assertIn("maximum size: 424 by 174", hints)
+        functions = int(hints.split("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = ")[1].split(",")[1], 16)
+        move, minimise, close, resize, maximise = 0x4, 0x8, 0x20, 0x2, 0x10
+        self.assertEqual(functions & (move | minimise | close | resize | maximise),
+                         move | minimise | close)
+
         # Minimising goes through the application's window, which holds the taskbar
         # entry; bringing that back shows the clock where it was, drawn.
         application = self.application_window(display)
