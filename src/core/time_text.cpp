@@ -65,6 +65,14 @@ bool isSeparator(std::string_view text) {
       return false;
     }
   }
+  // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are not characters.
+  if (length > 1) {
+    const auto second = static_cast<unsigned char>(text[1]);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+      return false;
+    }
+  }
   return !(lead >= '0' && lead <= '9');
 }
 
