@@ -17,16 +17,20 @@ EYE_BOXES = {"left": (32, 8, 160, 160), "right": (240, 8, 160, 160)}
 
 
 class PupilReader:
-    def __init__(self, connection, window):
+    def __init__(self, connection, window, origin=(0, 0)):
+        """Reads the client area at `origin` in `window`: (0, 0) in the program's own
+        window, or where the client area is in the root window when the program's X
+        window is not the client area alone (Wine)."""
         self.connection = connection
         self.window = window
+        self.origin = origin
         self.known = {"left": {}, "right": {}}
 
     def read(self):
         """{'left': (top, left, height, width, centre colour) or None, 'right': ...}, or
         None when the window cannot be read."""
         picture = self.connection.capture(self.window, harness.CLIENT_WIDTH,
-                                          harness.CLIENT_HEIGHT)
+                                          harness.CLIENT_HEIGHT, *self.origin)
         if picture is None:
             return None
         found = {}
