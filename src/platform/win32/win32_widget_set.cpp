@@ -232,6 +232,8 @@ void Win32WidgetSet::run() {
     }
     rethrowKeptError();
   }
+  // An error kept inside a modal loop may have ended this loop by its quit message.
+  rethrowKeptError();
 }
 
 void Win32WidgetSet::quit() {
@@ -276,6 +278,10 @@ void Win32WidgetSet::keepError(std::exception_ptr error) {
 
 void Win32WidgetSet::rethrowKeptError() {
   if (keptError_) {
+    // The quit message that ended the loops would close the box that reports the error
+    // at once; it has done its work.
+    MSG quitMessage;
+    PeekMessageW(&quitMessage, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     std::rethrow_exception(std::exchange(keptError_, nullptr));
   }
 }
