@@ -38,7 +38,7 @@ class ClockTest : public ::testing::Test {
   core::Gaze left() const { return {Form1->LeftEye->top(), Form1->LeftEye->left()}; }
   core::Gaze right() const { return {Form1->RightEye->top(), Form1->RightEye->left()}; }
 
-  long count(const std::string& entry) const {
+  std::ptrdiff_t count(const std::string& entry) const {
     return std::count(ws.log.begin(), ws.log.end(), entry);
   }
 
