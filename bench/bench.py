@@ -40,7 +40,17 @@ PROGRAMS = {
     "xeyes": ["xeyes", "-geometry", "+600+0"],
 }
 # The same program with FLTK linked in statically: what the shared library costs.
-VARIANTS = {"quorvel (static FLTK)": [os.path.join(BUILD, "quorvel_static_fltk")]}
+SHIM = os.path.join(BUILD, "bench", "libxshim.so")
+VARIANTS = {
+    "quorvel (static FLTK)": [os.path.join(BUILD, "quorvel_static_fltk")],
+    "quorvel (static FLTK and C++ runtime)": [os.path.join(BUILD, "quorvel_static_runtime")],
+    # The unchanged program, with FLTK's atoms interned in one request (bench/xshim.cpp).
+    "quorvel (atoms in one request)": ([os.path.join(BUILD, "quorvel")],
+                                       {"LD_PRELOAD": SHIM, "BENCH_INTERN_ATOMS": "1"}),
+}
+# A shared library's PSS falls as more processes map it: count the other processes that
+# map the libraries the programs bring, when their memory is read.
+SHARED_LIBRARIES = ("libfltk.so", "libstdc++.so", "libXt.so", "libX11.so")
 
 
 def log(*args):
@@ -74,7 +84,8 @@ def mapwait(cmd, env, hold_ms=0, smaps=None, timeout_ms=20000):
 
 
 def pss_by_mapping(path):
-    """Pss and Rss (kB) summed per mapped file (anonymous memory and the heap by name)."""
+    """Pss, Rss and Private_Dirty (kB) summed per mapped file (anonymous memory and the heap
+    by name)."""
     totals = {}
     name = None
     with open(path) as f:
@@ -82,12 +93,28 @@ def pss_by_mapping(path):
             head = re.match(r"^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$", line)
             if head:
                 name = head.group(1).strip() or "[anonymous]"
-                totals.setdefault(name, {"pss": 0, "rss": 0})
+                totals.setdefault(name, {"pss": 0, "rss": 0, "private_dirty": 0})
                 continue
-            m = re.match(r"^(Pss|Rss):\s+(\d+) kB", line)
+            m = re.match(r"^(Pss|Rss|Private_Dirty):\s+(\d+) kB", line)
             if m and name:
                 totals[name][m.group(1).lower()] += int(m.group(2))
     return dict(sorted(totals.items(), key=lambda kv: -kv[1]["pss"]))
+
+
+def sharers():
+    counts = dict.fromkeys(SHARED_LIBRARIES, 0)
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/maps") as f:
+                maps = f.read()
+        except OSError:
+            continue
+        for lib in SHARED_LIBRARIES:
+            if lib in maps:
+                counts[lib] += 1
+    return counts
 
 
 def start_up_and_memory(server, programs):
@@ -95,6 +122,7 @@ def start_up_and_memory(server, programs):
     of the machine and the order within a round hit all of them alike."""
     names = list(programs)
     seen = {n: [] for n in names}
+    shared = []
     smaps_dir = os.path.join(BUILD, "smaps")
     os.makedirs(smaps_dir, exist_ok=True)
     env = server.env()
@@ -102,20 +130,25 @@ def start_up_and_memory(server, programs):
         order = names[run % len(names):] + names[:run % len(names)]
         for name in order:
             smaps = os.path.join(smaps_dir, re.sub(r"\W+", "_", name) + ".smaps")
-            r = mapwait(programs[name], env, HOLD_MS, smaps if run == RUNS - 1 else None)
+            cmd, extra = programs[name] if isinstance(programs[name], tuple) else (
+                programs[name], {})
+            r = mapwait(cmd, {**env, **extra}, HOLD_MS, smaps if run == RUNS - 1 else None)
             if r:
                 seen[name].append(r)
+        if run in (0, RUNS - 1):
+            shared.append(sharers())
         log(f"start-up round {run + 1}/{RUNS} done")
-    out = {}
+    out = {"sharers": shared}
     for name in names:
         runs = seen[name]
         out[name] = {
-            "command": " ".join(os.path.basename(programs[name][0]).split()) if name.startswith(
-                "quorvel") else " ".join(programs[name]),
+            "command": name if name.startswith("quorvel") else " ".join(programs[name]),
             "map_ms": summary([float(r["map_ms"]) for r in runs]),
             "paint_ms": summary([float(r["paint_ms"]) for r in runs]),
             "rss_kb": summary([int(r["rss_kb"]) for r in runs if r["rss_kb"] != "nan"]),
             "pss_kb": summary([int(r["pss_kb"]) for r in runs if r["pss_kb"] != "nan"]),
+            "private_dirty_kb": summary([int(r["private_dirty_kb"]) for r in runs
+                                         if r["private_dirty_kb"] != "nan"]),
             "pictures": summary([int(r["pictures"]) for r in runs]),
             "damage_events": summary([int(r["damage_events"]) for r in runs]),
         }
@@ -308,10 +341,14 @@ def windows_start_up(server, runs):
     subprocess.run([os.path.join(scripts, "server.sh"), "start", WINDOWS_BUILD], env=env,
                    timeout=600, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     programs = {"quorvel.exe": ["wine", exe], "minimal Win32 window": ["wine", minimal]}
+    with_controls = os.path.join(WINDOWS_BUILD, "bench_minimal_common_controls.exe")
+    if os.path.exists(with_controls):
+        programs["minimal window with common controls 6"] = ["wine", with_controls]
     seen = {n: [] for n in programs}
     try:
         for run in range(runs):
-            names = list(programs) if run % 2 == 0 else list(programs)[::-1]
+            names = list(programs)
+            names = names[run % len(names):] + names[:run % len(names)]
             for name in names:
                 r = mapwait(programs[name], env, timeout_ms=60000)
                 if r:
@@ -348,7 +385,8 @@ def main():
     try:
         log("start-up and memory")
         results["start_up"] = start_up_and_memory(server, {**PROGRAMS, **{
-            k: v for k, v in VARIANTS.items() if os.path.exists(v[0])}})
+            k: v for k, v in VARIANTS.items()
+            if os.path.exists(v[0][0] if isinstance(v, tuple) else v[0])}})
         log("update cost")
         results["update"] = update_cost(server)
         log(f"idle cost: {IDLE_SECONDS:.0f} s at x{SPEED}")

@@ -98,7 +98,8 @@ bool nextEvent(Display* display, XEvent& event, double deadline) {
     fd_set fds;
     FD_ZERO(&fds);
     FD_SET(ConnectionNumber(display), &fds);
-    timeval tv{static_cast<time_t>(left / 1e3), static_cast<suseconds_t>(std::fmod(left, 1e3) * 1e3)};
+    timeval tv{static_cast<time_t>(left / 1e3),
+               static_cast<suseconds_t>(std::fmod(left, 1e3) * 1e3)};
     select(ConnectionNumber(display) + 1, &fds, nullptr, nullptr, &tv);
   }
   XNextEvent(display, &event);
@@ -303,6 +304,7 @@ int main(int argc, char** argv) {
 
   std::string rss = "nan";
   std::string pss = "nan";
+  std::string dirty = "nan";
   if (hold > 0) {
     const double wait = start + hold - now();
     if (wait > 0) {
@@ -310,6 +312,7 @@ int main(int argc, char** argv) {
     }
     rss = rollup(pid, "Rss");
     pss = rollup(pid, "Pss");
+    dirty = rollup(pid, "Private_Dirty");
     if (smapsCopy != nullptr) {
       std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
       std::ofstream out(smapsCopy);
@@ -318,9 +321,9 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "pid=%d map_ms=%.3f paint_ms=%.3f pictures=%zu damage_events=%d size=%dx%d rss_kb=%s "
-      "pss_kb=%s\n",
+      "pss_kb=%s private_dirty_kb=%s\n",
       static_cast<int>(pid), mapped - start, painted - start, pictures.size(), damages, width,
-      height, rss.c_str(), pss.c_str());
+      height, rss.c_str(), pss.c_str(), dirty.c_str());
   std::fflush(stdout);
   endGroup(pid);
   XCloseDisplay(display);

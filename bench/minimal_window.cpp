@@ -1,7 +1,11 @@
 // The smallest honest Win32 window program: one fixed-size window of the clock's client
 // size, painted once with the button-face colour and one ellipse, and a message loop.
-// quorvel.exe's start-up under Wine is measured against it.
+// quorvel.exe's start-up under Wine is measured against it. Built a second time with
+// WITH_COMMON_CONTROLS, to tell what the common controls cost from the rest.
 #include <windows.h>
+#ifdef WITH_COMMON_CONTROLS
+#include <commctrl.h>
+#endif
 
 namespace {
 
@@ -28,6 +32,10 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+#ifdef WITH_COMMON_CONTROLS
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+#endif
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = windowProc;

@@ -104,15 +104,27 @@ def main():
         "(10 ms resolution). xclock and oclock redraw once a minute by default; xeyes "
         "follows the pointer (still here).")
     add("")
-    add(f"Quorvel with FLTK linked in statically (an experiment, bench/CMakeLists.txt): ")
-    if "quorvel (static FLTK)" in s:
-        st = s["quorvel (static FLTK)"]
-        add(f"first paint {fmt(st['paint_ms'], ' ms')}, RSS {fmt(st['rss_kb'], ' kB', 0)}, "
-            f"PSS {fmt(st['pss_kb'], ' kB', 0)}.")
-    else:
-        add("not built.")
+    add("Quorvel linked differently (experiments built by bench/CMakeLists.txt, measured in "
+        "the same rounds):")
     add("")
-
+    add("| | first paint (ms) | RSS (kB) | PSS (kB) |")
+    add("|---|---|---|---|")
+    add(f"| quorvel as built | {fmt(q['paint_ms'])} | {fmt(q['rss_kb'], '', 0)} | "
+        f"{fmt(q['pss_kb'], '', 0)} |")
+    for name in ("quorvel (static FLTK)", "quorvel (static FLTK and C++ runtime)",
+                 "quorvel (atoms in one request)"):
+        if name in s:
+            v = s[name]
+            add(f"| {name} | {fmt(v['paint_ms'])} | {fmt(v['rss_kb'], '', 0)} | "
+                f"{fmt(v['pss_kb'], '', 0)} |")
+    add("")
+    if s.get("sharers"):
+        counts = ", ".join(f"{k} {min(c[k] for c in s['sharers'])}–{max(c[k] for c in s['sharers'])}"
+                           for k in s["sharers"][0])
+        add("A shared library's PSS is its RSS divided among the processes mapping it, so it "
+            "falls when other programs use it too. Processes on the machine mapping each "
+            f"library, at the first and the last round (the measured one included): {counts}.")
+        add("")
     add("### One update with its repaint")
     add("")
     if upd.get("instructions_per_update"):
@@ -154,6 +166,12 @@ def main():
                 f"({win.get('minimal_size_bytes', 0):,} bytes, bench/minimal_window.cpp) "
                 f"{fmt(b['paint_ms'], ' ms')}; ratio {ratio(a['paint_ms'], b['paint_ms'])}. "
                 f"Window mapped: {fmt(a['map_ms'], ' ms')} and {fmt(b['map_ms'], ' ms')}.")
+            c = ws.get("minimal window with common controls 6")
+            if c:
+                add(f"- The minimal window with what quorvel.exe adds before its window "
+                    f"(quorvel's manifest, comctl32 version 6, InitCommonControlsEx): first "
+                    f"paint {fmt(c['paint_ms'], ' ms')}, mapped {fmt(c['map_ms'], ' ms')}; "
+                    f"quorvel.exe / it: {ratio(a['paint_ms'], c['paint_ms'])}.")
     else:
         add("Not built (no MinGW-w64 toolchain).")
     add("")
@@ -173,9 +191,13 @@ def main():
         f"{s['oclock']['paint_ms']['median']:.1f} ms | {verdict(st_ok)} |")
     ticks = max(idle["ticks_in_window"], 1)
     per_tick = idle["quorvel"]["voluntary"] / ticks
-    add(f"| no wake-up between ticks | {idle['quorvel']['voluntary']} wake-ups in "
-        f"{idle['fake_seconds']:.0f} s holding {idle['ticks_in_window']} ticks "
-        f"({per_tick:.1f} per tick, all of them the tick's own work) | see below |")
+    waits = r.get("wake_sources", {}).get("quorvel", {}).get("sample_waits", [])
+    timed = [w for w in waits if not re.search(r", -1\)|NULL, NULL\)|, 0\) = 0", w)]
+    add(f"| no wake-up between ticks (at most one per tick beyond its work) | "
+        f"{idle['quorvel']['voluntary']} wake-ups in {idle['fake_seconds']:.0f} s holding "
+        f"{idle['ticks_in_window']} ticks ({per_tick:.1f} per tick); traced: "
+        f"{len(timed)} waits with a time-out | "
+        f"{verdict(idle['quorvel']['voluntary'] <= 2 * ticks and not timed)} |")
     if upd.get("updateAndSync"):
         u_ok = upd["updateAndSync"]["median"] < 1000
         add(f"| one update with its repaint under 1 ms | {upd['updateAndSync']['median']:.0f} µs "
@@ -200,7 +222,7 @@ def main():
     add("PSS and RSS per mapping, summed by file, from /proc/PID/smaps 2 s after start "
         "(last start-up run); the largest ones:")
     add("")
-    for name in ("quorvel", "oclock", "xeyes", "quorvel (static FLTK)"):
+    for name in ("quorvel", "oclock", "xeyes", "quorvel (static FLTK and C++ runtime)"):
         maps = s.get(name, {}).get("mappings")
         if not maps:
             continue
