@@ -2,9 +2,10 @@
 
 libfaketime runs the program's clock at RATE times real speed and shortens its timer by
 the same factor, so a tick comes every 240/RATE real seconds. The pupils are read all the
-time; after the run every tick is checked: the picture between it and the next one shows
-that tick's instant, no second top-level window (an error box) ever showed, and the
-resident memory of the last hour is no larger than that of the first.
+time; after the run every tick is checked: its picture is the next one seen, shows that
+tick's instant and comes before the next tick is due; no second top-level window (an
+error box) ever showed; and the resident memory of the last hour is no larger than that
+of the first.
 
 The ticks' instants are made exact by resetting the fake clock twice: the first reset
 (to 03:00:30) takes effect at whatever clock call comes next; the first picture showing
@@ -31,8 +32,8 @@ from pupils import harness, xlib
 DAY = datetime.datetime(2026, 12, 16)
 PHASE = datetime.timedelta(seconds=30)
 TICK = datetime.timedelta(seconds=harness.TICK_SECONDS)
-# A tick's repaint is done this long after it, in real seconds: no picture closer to a
-# tick than this is held against it.
+# Real seconds of leeway at the end of the run: a picture first seen this little before
+# the tick after the last one is due may be that tick's.
 GUARD = 0.010
 # The longest a picture may show a pupil torn by a repaint under way, in real seconds.
 REPAINT = 0.1

@@ -20,7 +20,11 @@ Needs build/windows/quorvel.exe (or QUORVEL_WINDOWS_BUILD) and its Wine prefix.
 import argparse
 import datetime
 import os
+import queue
+import subprocess
 import sys
+import tempfile
+import threading
 import time
 
 import pupils
@@ -48,9 +52,32 @@ def other_windows(display):
     return [w for w in display.windows_named("quorvel") if display.geometry(w)[2:] != (1, 1)]
 
 
-def start(display, stamp, locale=None):
-    program = wine.WineProgram(display, wine.program("quorvel.exe"), fake_time=stamp,
-                               locale=locale)
+class LongWineProgram(wine.WineProgram):
+    """WineProgram, but with room for a run longer than its three minutes."""
+
+    def __init__(self, display, exe, fake_time, locale=None, seconds=180):
+        self.display = display
+        self.tmp = tempfile.mkdtemp(prefix="quorvel-wine-soak-")
+        self.clock_file = os.path.join(self.tmp, "clock")
+        env = wine.wine_env(display.name)
+        if locale:
+            env.update(LC_ALL=locale, LANG=locale)
+        self.set_clock(fake_time)
+        env.update(LD_PRELOAD=wine.FAKETIME_LIB, FAKETIME_TIMESTAMP_FILE=self.clock_file,
+                   FAKETIME_NO_CACHE="1", NO_FAKE_STAT="1")
+        wine.stop_wine_server()
+        self.lines = queue.Queue()
+        self.output = []
+        self.proc = subprocess.Popen(
+            ["timeout", "--kill-after=5", str(int(seconds)), "wine", exe], env=env,
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            start_new_session=True, text=True)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+
+def start(display, stamp, locale=None, seconds=180):
+    program = LongWineProgram(display, wine.program("quorvel.exe"), stamp, locale, seconds)
     window = display.wait_for(lambda: clock_window(display), "the Quorvel window",
                               wine.START_TIMEOUT)
     return program, window
@@ -69,7 +96,8 @@ def soak(minutes, rate):
     connection = None
     try:
         launched = time.monotonic()
-        program, window = start(display, f"{DAY} 00:00:30 x{rate}")
+        program, window = start(display, f"{DAY} 00:00:30 x{rate}",
+                                seconds=wine.START_TIMEOUT + (ticks + 2) * period)
         shown = time.monotonic()
         connection = xlib.Connection(display.name)
         x, y, _, _ = display.geometry(window)
