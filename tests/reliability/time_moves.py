@@ -23,7 +23,7 @@ import tempfile
 import time
 import unittest
 
-from pupils import harness
+from pupils import harness, xlib
 
 ZONEINFO = "/usr/share/zoneinfo"
 
@@ -68,6 +68,36 @@ class WallClockStepTest(EpochClockCase):
                 self.click_at(program, utc, local, what)
                 self.assert_tick_free(program)
         self.assertTrue(program.running())
+
+
+class LastSecondBefore1970Test(harness.ClockTestCase):
+    """1969-12-31 23:59:59 UTC is the instant whose time_t is -1, the value time() also
+    returns on failure. It is a time like any other and must show as 23:59."""
+
+    def test_time_t_minus_one_shows_as_a_time(self):
+        program = self.launch("2026-12-16 09:05:03")
+        self.wait_for_pupils(program, *harness.gaze_at(9, 5), "start-up")
+        # Held still at that second (no '@': libfaketime's frozen form), so the click
+        # cannot read the second after it.
+        with open(program.clock.path + ".new", "w") as f:
+            f.write("1969-12-31 23:59:59\n")
+        os.replace(program.clock.path + ".new", program.clock.path)
+        program.click_background()
+        connection = xlib.Connection(program.server.display)
+        self.addCleanup(connection.close)
+        want = harness.expected_pupils(*harness.gaze_at(23, 59))
+        deadline = time.monotonic() + harness.UPDATE_TIMEOUT
+        while True:
+            others = [w for w in connection.windows_of(program.proc.pid)
+                      if w[0] != int(program.window, 0)]
+            if others:
+                self.fail_with_screenshot(f"a second window showed, an error box: {others}")
+            seen = program.pupils()
+            if seen == want and time.monotonic() > deadline - harness.UPDATE_TIMEOUT / 2:
+                break  # right, and no box came for a while after the click
+            if time.monotonic() > deadline:
+                self.fail_with_screenshot(f"pupils {seen}, expected {want} (23:59)")
+            time.sleep(0.05)
 
 
 class DaylightSavingTest(EpochClockCase):
