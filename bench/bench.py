@@ -145,6 +145,8 @@ def start_up_and_memory(server, programs):
             "command": name if name.startswith("quorvel") else " ".join(programs[name]),
             "map_ms": summary([float(r["map_ms"]) for r in runs]),
             "paint_ms": summary([float(r["paint_ms"]) for r in runs]),
+            "cpu_ms": summary([float(r["cpu_ms"]) for r in runs]),
+            "runqueue_ms": summary([float(r["runqueue_ms"]) for r in runs]),
             "rss_kb": summary([int(r["rss_kb"]) for r in runs if r["rss_kb"] != "nan"]),
             "pss_kb": summary([int(r["pss_kb"]) for r in runs if r["pss_kb"] != "nan"]),
             "private_dirty_kb": summary([int(r["private_dirty_kb"]) for r in runs
@@ -358,6 +360,7 @@ def windows_start_up(server, runs):
         subprocess.run([os.path.join(scripts, "server.sh"), "stop", WINDOWS_BUILD], env=env,
                        timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return {n: {"map_ms": summary([float(r["map_ms"]) for r in v]),
+                "cpu_ms": summary([float(r["cpu_ms"]) for r in v]),
                 "paint_ms": summary([float(r["paint_ms"]) for r in v])}
             for n, v in seen.items()}
 

@@ -13,12 +13,17 @@
 // for SETTLE ms, the paint was done at the change that first gave it that final picture.
 // A program counts as painted only when all of its own drawing is on the screen.
 //
+// Also written: the CPU time the program used for all that and the time it waited for a
+// CPU (/proc/PID/task/*/schedstat), which say how much of the start-up is its own work
+// and how much the load of the machine.
+//
 // With -hold, the program keeps running until HOLD ms after the start; then its RSS and
 // PSS are read from /proc/PID/smaps_rollup (and /proc/PID/smaps copied to FILE). Then the
 // program's process group is ended. One line of key=value pairs goes to stdout.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
+#include <dirent.h>
 #include <signal.h>
 #include <sys/select.h>
 #include <sys/wait.h>
@@ -116,6 +121,30 @@ std::string rollup(pid_t pid, const char* key) {
     }
   }
   return "nan";
+}
+
+// CPU time the process has had and time it has waited for a CPU, in ms, over its threads.
+void schedstat(pid_t pid, double& running, double& waiting) {
+  running = 0;
+  waiting = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) {
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') {
+      continue;
+    }
+    std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+    double run = 0;
+    double wait = 0;
+    if (in >> run >> wait) {
+      running += run / 1e6;
+      waiting += wait / 1e6;
+    }
+  }
+  closedir(dir);
 }
 
 void endGroup(pid_t pid) {
@@ -287,6 +316,11 @@ int main(int argc, char** argv) {
       unread = true;
     }
   }
+  // The program is idle again once its window has settled, so what it has used by now is
+  // what its start-up took.
+  double cpu = 0;
+  double runqueue = 0;
+  schedstat(pid, cpu, runqueue);
   int width = 0;
   int height = 0;
   XWindowAttributes attributes{};
@@ -320,10 +354,11 @@ int main(int argc, char** argv) {
     }
   }
   std::printf(
-      "pid=%d map_ms=%.3f paint_ms=%.3f pictures=%zu damage_events=%d size=%dx%d rss_kb=%s "
+      "pid=%d map_ms=%.3f paint_ms=%.3f cpu_ms=%.3f runqueue_ms=%.3f pictures=%zu damage_events=%d "
+      "size=%dx%d rss_kb=%s "
       "pss_kb=%s private_dirty_kb=%s\n",
-      static_cast<int>(pid), mapped - start, painted - start, pictures.size(), damages, width,
-      height, rss.c_str(), pss.c_str(), dirty.c_str());
+      static_cast<int>(pid), mapped - start, painted - start, cpu, runqueue, pictures.size(),
+      damages, width, height, rss.c_str(), pss.c_str(), dirty.c_str());
   std::fflush(stdout);
   endGroup(pid);
   XCloseDisplay(display);

@@ -82,8 +82,11 @@ def main():
 
     row("window mapped (ms from exec)", "map_ms", " ms")
     row("first paint done (ms from exec)", "paint_ms", " ms")
+    row("CPU used by then (ms, schedstat)", "cpu_ms", " ms")
+    row("waiting for a CPU by then (ms)", "runqueue_ms", " ms")
     row("RSS 2 s after start (kB)", "rss_kb", "", 0)
     row("PSS 2 s after start (kB)", "pss_kb", "", 0)
+    row("private dirty 2 s after start (kB)", "private_dirty_kb", "", 0)
 
     def idle_row(label, key, digits):
         cells = [f"{idle[n][key]:.{digits}f}" for n in ("quorvel", *PEERS)]
@@ -107,16 +110,16 @@ def main():
     add("Quorvel linked differently (experiments built by bench/CMakeLists.txt, measured in "
         "the same rounds):")
     add("")
-    add("| | first paint (ms) | RSS (kB) | PSS (kB) |")
-    add("|---|---|---|---|")
-    add(f"| quorvel as built | {fmt(q['paint_ms'])} | {fmt(q['rss_kb'], '', 0)} | "
-        f"{fmt(q['pss_kb'], '', 0)} |")
+    add("| | first paint (ms) | CPU to first paint (ms) | RSS (kB) | PSS (kB) |")
+    add("|---|---|---|---|---|")
+    add(f"| quorvel as built | {fmt(q['paint_ms'])} | {fmt(q.get('cpu_ms'))} | "
+        f"{fmt(q['rss_kb'], '', 0)} | {fmt(q['pss_kb'], '', 0)} |")
     for name in ("quorvel (static FLTK)", "quorvel (static FLTK and C++ runtime)",
                  "quorvel (atoms in one request)"):
         if name in s:
             v = s[name]
-            add(f"| {name} | {fmt(v['paint_ms'])} | {fmt(v['rss_kb'], '', 0)} | "
-                f"{fmt(v['pss_kb'], '', 0)} |")
+            add(f"| {name} | {fmt(v['paint_ms'])} | {fmt(v.get('cpu_ms'))} | "
+                f"{fmt(v['rss_kb'], '', 0)} | {fmt(v['pss_kb'], '', 0)} |")
     add("")
     if s.get("sharers"):
         counts = ", ".join(f"{k} {min(c[k] for c in s['sharers'])}–{max(c[k] for c in s['sharers'])}"
