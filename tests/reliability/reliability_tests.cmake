@@ -23,8 +23,11 @@ foreach(run IN ITEMS "soak;soak;120" "locales;locale_sweep;300" "time_moves;time
     ENVIRONMENT "${_quorvel_reliability_env}")
 endforeach()
 
+# valgrind cannot run a program built with a sanitizer (the asan preset).
 find_program(QUORVEL_VALGRIND valgrind)
-if(QUORVEL_VALGRIND)
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  message(STATUS "sanitized build: reliability_memcheck is not registered")
+elseif(QUORVEL_VALGRIND)
   add_test(NAME reliability_memcheck
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/memcheck.sh $<TARGET_FILE:quorvel>)
   set_tests_properties(reliability_memcheck PROPERTIES
