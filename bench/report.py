@@ -316,11 +316,14 @@ set xrange [-0.6:3.6]
 set yrange [0:*]
 unset key
 set title "Start-up to first paint (ms)"
-plot "{data}" using 1:3:4:5:xtic(2) with boxerrorbars lc rgb "#6a3d9a"
+plot "{data}" using 1:3:xtic(2) with boxes lc rgb "#6a3d9a", \\
+     "" using 1:3:4:5 with yerrorbars lc rgb "black" pt -1
 set title "PSS 2 s after start (kB)"
-plot "{data}" using 1:6:7:8:xtic(2) with boxerrorbars lc rgb "#1f78b4"
+plot "{data}" using 1:6:xtic(2) with boxes lc rgb "#1f78b4", \\
+     "" using 1:6:7:8 with yerrorbars lc rgb "black" pt -1
 set title "RSS 2 s after start (kB)"
-plot "{data}" using 1:9:10:11:xtic(2) with boxerrorbars lc rgb "#33a02c"
+plot "{data}" using 1:9:xtic(2) with boxes lc rgb "#33a02c", \\
+     "" using 1:9:10:11 with yerrorbars lc rgb "black" pt -1
 set title "Idle wake-ups per 240 s, log scale (voluntary context switches)"
 set logscale y
 set yrange [0.5:*]
