@@ -346,6 +346,9 @@ def windows_start_up(server, runs):
     with_controls = os.path.join(WINDOWS_BUILD, "bench_minimal_common_controls.exe")
     if os.path.exists(with_controls):
         programs["minimal window with common controls 6"] = ["wine", with_controls]
+    with_manifest = os.path.join(WINDOWS_BUILD, "bench_minimal_manifest.exe")
+    if os.path.exists(with_manifest):
+        programs["minimal window with the manifest"] = ["wine", with_manifest]
     seen = {n: [] for n in programs}
     try:
         for run in range(runs):
@@ -399,7 +402,7 @@ def main():
         results["windows"] = windows_program()
         if results["windows"]:
             log("Windows program under Wine")
-            results["windows"]["start_up"] = windows_start_up(server, max(5, RUNS // 2))
+            results["windows"]["start_up"] = windows_start_up(server, RUNS)
     finally:
         server.stop()
     path = os.path.join(BUILD, "results.json")

@@ -1,7 +1,8 @@
 // The smallest honest Win32 window program: one fixed-size window of the clock's client
 // size, painted once with the button-face colour and one ellipse, and a message loop.
 // quorvel.exe's start-up under Wine is measured against it. Built a second time with
-// WITH_COMMON_CONTROLS, to tell what the common controls cost from the rest.
+// WITH_COMMON_CONTROLS, and with quorvel's manifest, to tell what the common controls
+// cost from the rest.
 #include <windows.h>
 #ifdef WITH_COMMON_CONTROLS
 #include <commctrl.h>

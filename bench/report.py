@@ -175,6 +175,14 @@ def main():
                     f"(quorvel's manifest, comctl32 version 6, InitCommonControlsEx): first "
                     f"paint {fmt(c['paint_ms'], ' ms')}, mapped {fmt(c['map_ms'], ' ms')}; "
                     f"quorvel.exe / it: {ratio(a['paint_ms'], c['paint_ms'])}.")
+            d = ws.get("minimal window with the manifest")
+            if d:
+                add(f"- The minimal window with quorvel's manifest only: first paint "
+                    f"{fmt(d['paint_ms'], ' ms')}, mapped {fmt(d['map_ms'], ' ms')}.")
+            if ws["quorvel.exe"].get("cpu_ms"):
+                add("- CPU used up to the first paint by the program's own process (the wine "
+                    "server's and the X server's work not included): " + ", ".join(
+                        f"{n} {fmt(v.get('cpu_ms'), ' ms')}" for n, v in ws.items()) + ".")
     else:
         add("Not built (no MinGW-w64 toolchain).")
     add("")

@@ -38,7 +38,7 @@ cmake --build build/bench -j"$jobs"
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
   cmake --preset windows -B build/bench-windows -DQUORVEL_BENCH=ON -DQUORVEL_TESTS=OFF >/dev/null
   cmake --build build/bench-windows -j"$jobs" --target quorvel bench_minimal_window \
-    bench_minimal_common_controls
+    bench_minimal_common_controls bench_minimal_manifest
   if command -v wine >/dev/null 2>&1; then
     "$repo/tests/wine/prefix.sh" build/bench-windows
   fi
