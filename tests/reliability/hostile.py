@@ -109,6 +109,16 @@ class RunsAnywayTest(Checks, harness.ClockTestCase):
         # directory private to us.
         os.chmod(self.server.home, 0o755)
 
+    @staticmethod
+    def as_nobody():
+        """As root every directory is readable, so then the program runs as nobody;
+        libfaketime's shared memory belongs to root's processes before the switch."""
+        if os.geteuid() != 0:
+            return []
+        return ["unset FAKETIME_SHARED",
+                "exec setpriv --reuid=nobody --regid=nogroup --clear-groups "
+                f"'{harness.program_path()}'"]
+
     def cases(self):
         # (what, extra environment, lines the wrapper runs first)
         no_xdg = "unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR"
@@ -120,11 +130,8 @@ class RunsAnywayTest(Checks, harness.ClockTestCase):
             ("no HOME", {}, ["unset HOME", no_xdg]),
             ("HOME missing", {"HOME": "/nonexistent/quorvel-home"}, [no_xdg]),
             ("HOME a file", {"HOME": "/dev/null"}, [no_xdg]),
-            # As root every directory is readable, so the program runs as nobody.
-            # libfaketime's shared memory belongs to root's processes before the switch.
             ("HOME unreadable", {"HOME": self.locked, "FAKETIME_DISABLE_SHM": "1"},
-             [no_xdg, "unset FAKETIME_SHARED", "exec setpriv --reuid=nobody --regid=nogroup --clear-groups "
-                      f"'{harness.program_path()}'"]),
+             [no_xdg] + self.as_nobody()),
         ]
 
     def test_tells_the_time(self):
@@ -141,7 +148,7 @@ class RunsAnywayTest(Checks, harness.ClockTestCase):
                     else:
                         os.environ["QUORVEL_PROGRAM"] = previous
                 self.wait_for_pupils(program, *harness.gaze_at(9, 5), f"{what}: start-up")
-                if "unreadable" in what:
+                if "unreadable" in what and os.geteuid() == 0:
                     owner = os.stat(f"/proc/{program.proc.pid}").st_uid
                     self.assertEqual(owner, pwd.getpwnam("nobody").pw_uid, "not run as nobody")
                 program.clock.set("2026-12-16 04:35:03")
