@@ -83,9 +83,11 @@ core::Rgb FltkWidgetSet::buttonFace() {
 core::TimeOfDay FltkWidgetSet::localTime() {
   // Read the zone again each time, so a change of zone shows at the next update.
   tzset();
-  const std::time_t now = std::time(nullptr);
+  // clock_gettime reports failure apart from the time: time()'s -1 is also the valid
+  // instant 1969-12-31 23:59:59 UTC.
+  timespec now{};
   std::tm local{};
-  if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr) {
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0 || localtime_r(&now.tv_sec, &local) == nullptr) {
     throw std::runtime_error("The local time cannot be read");
   }
   return {local.tm_hour, local.tm_min, local.tm_sec};
