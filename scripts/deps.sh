@@ -6,7 +6,7 @@ set -eu
 
 build="cmake g++ make libfltk1.3-dev libx11-dev googletest libgtest-dev"
 test="$build python3 xvfb xauth xdotool x11-utils x11-apps imagemagick libfaketime openbox locales
-      locales-all valgrind g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
+      locales-all valgrind clang-14 libclang-rt-14-dev g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
 
 case "${1:-}" in
   build) wanted=$build ;;

@@ -362,6 +362,10 @@ class XServer:
             "TZ": "UTC",
             "LC_ALL": "C.UTF-8",
         }
+        # A sanitized build needs its runtime's settings (the asan preset sets them).
+        for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
         env.update(extra)
         return env
 
