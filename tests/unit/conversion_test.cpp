@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -11,6 +12,10 @@ struct Accepted {
   const char* text;
   std::int32_t value;
 };
+
+void PrintTo(const Accepted& a, std::ostream* os) {
+  *os << ::testing::PrintToString(a.text);
+}
 
 class ConversionAccepts : public ::testing::TestWithParam<Accepted> {};
 

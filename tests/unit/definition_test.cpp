@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "app/stored_definitions.h"
@@ -86,6 +87,10 @@ struct Broken {
   const char* text;
   const char* message;
 };
+
+void PrintTo(const Broken& b, std::ostream* os) {
+  *os << ::testing::PrintToString(b.text);
+}
 
 class BrokenDefinition : public ::testing::TestWithParam<Broken> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 TEST(FormatTimeText, HonoursLeadingZeroAndSeparator) {
@@ -28,6 +30,10 @@ struct Texts {
   const char* hour;
   const char* minute;
 };
+
+void PrintTo(const Texts& t, std::ostream* os) {
+  *os << ::testing::PrintToString(t.time) << " with " << ::testing::PrintToString(t.separator);
+}
 
 class HourAndMinuteTexts : public ::testing::TestWithParam<Texts> {};
 
