@@ -1,6 +1,6 @@
 """Turns BUILD/results.json into docs/benchmarks.md and docs/benchmarks.png (gnuplot).
 
-Usage: python3 bench/report.py [RESULTS.json]
+Usage: python3 bench/report.py [RESULTS.json]    (BENCH_DOCS: another folder than docs/)
 The notes in bench/notes.md (the reading of the numbers) are appended as they are.
 """
 
@@ -13,7 +13,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 BUILD = os.environ.get("BENCH_BUILD") or os.path.join(REPO, "build", "bench")
-DOCS = os.path.join(REPO, "docs")
+DOCS = os.environ.get("BENCH_DOCS") or os.path.join(REPO, "docs")
 PEERS = ("xclock", "oclock", "xeyes")
 
 # DLLs every Windows installation has (Windows 10 and later for the api-ms-win-crt set).
@@ -56,7 +56,7 @@ def main():
     add("# Benchmarks")
     add("")
     add("Quorvel side by side with the X11 clocks Debian ships (x11-apps), measured by "
-        "`bench/run.sh` (`RUNS=5 bench/run.sh` for a quick look). Every figure is the median "
+        "`bench/run.sh` (`RUNS=5 bench/run.sh` for a quick look, written to build/bench). Every figure is the median "
         "with the range (smallest–largest) in brackets.")
     add("")
     add(f"- Date: {m['date']}")

@@ -2,7 +2,8 @@
 # Benchmarks Quorvel side by side with xclock, oclock and xeyes from Debian's x11-apps:
 # start-up to first paint, memory, idle wake-ups and CPU, the cost of one update, and the
 # Windows program's size, imports and start-up under Wine. Writes docs/benchmarks.md and
-# docs/benchmarks.png. About 12 minutes; RUNS=5 bench/run.sh is a quicker look.
+# docs/benchmarks.png. About 10 minutes; RUNS=5 bench/run.sh is a quicker look, written to
+# build/bench/benchmarks.md instead.
 set -eu
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -45,5 +46,11 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
 fi
 
 python3 bench/bench.py
-python3 bench/report.py
-echo "Written: docs/benchmarks.md docs/benchmarks.png"
+# Only a full run replaces the published results; a quick one is written beside its data.
+if [ "${RUNS:-20}" -ge 20 ] && [ -z "${IDLE_SECONDS:-}" ]; then
+  docs=docs
+else
+  docs=build/bench
+fi
+BENCH_DOCS="$repo/$docs" python3 bench/report.py
+echo "Written: $docs/benchmarks.md $docs/benchmarks.png"
