@@ -4,7 +4,8 @@
 #   deps.sh test     all of build, plus X server, desktop tools, locales, MinGW-w64, Wine
 set -eu
 
-build="cmake g++ make libfltk1.3-dev libx11-dev googletest libgtest-dev"
+build="cmake g++ make libfltk1.3-dev libx11-dev libxft-dev libfontconfig1-dev libxinerama-dev
+       libxcursor-dev libxfixes-dev libxext-dev libxrender-dev googletest libgtest-dev"
 test="$build python3 xvfb xauth xdotool x11-utils x11-apps imagemagick libfaketime openbox locales
       locales-all valgrind clang-14 libclang-rt-14-dev g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
 

@@ -34,3 +34,17 @@ endif()
 
 add_executable(quorvel src/platform/fltk/entry.cpp)
 target_link_libraries(quorvel PRIVATE quorvel_app quorvel_fltk)
+
+# A clock stays resident all day: FLTK and the C++ runtime linked in bring only the parts
+# the program uses, about a fifth less resident and proportional memory than the shared
+# libraries (docs/benchmarks.md). libfltk.a comes first on the link line; --as-needed
+# then drops the shared FLTK and whatever else nothing calls.
+find_library(FLTK_STATIC_LIBRARY libfltk.a REQUIRED)
+set(fltk_static_deps)
+foreach(lib Xrender Xcursor Xfixes Xext Xft fontconfig Xinerama)
+  find_library(fltk_dep_${lib} ${lib} REQUIRED)
+  list(APPEND fltk_static_deps ${fltk_dep_${lib}})
+endforeach()
+target_link_options(quorvel PRIVATE -Wl,--as-needed -static-libstdc++ -static-libgcc)
+target_link_libraries(quorvel PRIVATE ${FLTK_STATIC_LIBRARY} ${fltk_static_deps} ${CMAKE_DL_LIBS}
+                      m)
