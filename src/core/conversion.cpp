@@ -2,8 +2,21 @@
 
 namespace core {
 
+namespace {
+
+std::string invalidIntegerMessage(std::string_view text) {
+  std::string message;
+  message.reserve(text.size() + 24);
+  message += '"';
+  message.append(text);
+  message += "\" is an invalid integer";
+  return message;
+}
+
+}  // namespace
+
 ConversionError::ConversionError(std::string_view text)
-    : std::runtime_error("\"" + std::string(text) + "\" is an invalid integer") {}
+    : std::runtime_error(invalidIntegerMessage(text)) {}
 
 std::int32_t toInt(std::string_view text) {
   std::size_t i = 0;
