@@ -13,6 +13,7 @@ import queue
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -26,18 +27,9 @@ CLIENT_SIZE = (424, 174)
 PUPIL = 0x400040
 WHITE = 0xFFFFFF
 
-# (top, left) of the hour pupil's box for each dial hour, and of the minute pupil's box
-# for each five-minute sector (first minute, last minute); the top sector takes the rest.
-HOUR_GAZE = {
-    1: (24, 104), 2: (32, 120), 3: (64, 128), 4: (80, 120), 5: (96, 104), 6: (104, 84),
-    7: (96, 56), 8: (80, 48), 9: (64, 40), 10: (40, 40), 11: (24, 64), 12: (16, 84),
-}
-MINUTE_SECTORS = [
-    (3, 7, (24, 312)), (8, 12, (32, 328)), (13, 17, (64, 336)), (18, 22, (80, 328)),
-    (23, 27, (96, 320)), (28, 32, (104, 290)), (33, 37, (96, 272)), (38, 42, (80, 256)),
-    (43, 47, (64, 248)), (48, 52, (40, 248)), (53, 57, (24, 264)),
-]
-TOP_SECTOR = (16, 294)
+# The gaze tables the Linux tests check against: both programs must show the same eyes.
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+from harness import HOUR_GAZE, MINUTE_SECTORS, TOP_SECTOR  # noqa: E402
 
 # Bounds for every wait, in real seconds: Wine's start under libfaketime is slow.
 START_TIMEOUT = 60
