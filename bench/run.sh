@@ -8,27 +8,7 @@ set -eu
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
-wanted="cmake g++ make libfltk1.3-dev libx11-dev libxdamage-dev python3 x11-apps xvfb x11-utils
-        libfaketime valgrind strace libbenchmark-dev gnuplot-nox"
-missing=""
-for p in $wanted; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    as_root=""
-  elif command -v sudo >/dev/null 2>&1; then
-    as_root="sudo"
-  else
-    echo "run.sh: these packages are missing and I am not root:$missing" >&2
-    exit 1
-  fi
-  echo "Installing:$missing"
-  export DEBIAN_FRONTEND=noninteractive
-  $as_root apt-get update -q
-  # shellcheck disable=SC2086
-  $as_root apt-get install -y -q --no-install-recommends $missing
-fi
+./scripts/deps.sh bench
 
 jobs=${JOBS:-2}
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON -DQUORVEL_TESTS=OFF >/dev/null

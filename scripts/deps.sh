@@ -2,17 +2,22 @@
 # Installs the Debian packages a step needs, and only those missing.
 #   deps.sh build    compiler, CMake, FLTK, GoogleTest
 #   deps.sh test     all of build, plus X server, desktop tools, locales, MinGW-w64, Wine
+#   deps.sh bench    all of build, plus the peer clocks and the measuring tools
 set -eu
 
 build="cmake g++ make libfltk1.3-dev libx11-dev libxft-dev libfontconfig1-dev libxinerama-dev
        libxcursor-dev libxfixes-dev libxext-dev libxrender-dev googletest libgtest-dev"
-test="$build python3 xvfb xauth xdotool x11-utils x11-apps imagemagick libfaketime openbox locales
+test="$build python3 python3-tk xvfb xauth xdotool x11-utils x11-apps imagemagick libfaketime openbox locales
       locales-all valgrind clang-14 libclang-rt-14-dev g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
+
+bench="$build libxdamage-dev python3 x11-apps xvfb x11-utils libfaketime valgrind strace
+       libbenchmark-dev gnuplot-nox g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
 
 case "${1:-}" in
   build) wanted=$build ;;
   test) wanted=$test ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  bench) wanted=$bench ;;
+  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
 esac
 
 missing=""
@@ -33,4 +38,4 @@ echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
 $as_root apt-get update -q
 # shellcheck disable=SC2086
-$as_root apt-get install -y -q --no-install-recommends $missing
+$as_root apt-get install -y -q $missing
