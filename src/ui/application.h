@@ -45,10 +45,8 @@ class Application {
   // The current local time as the user's long time text.
   std::string timeText() const;
   const core::TimeFormat& timeFormat() const { return timeFormat_; }
-  const std::string& title() const { return title_; }
   WidgetSet& widgetSet() const { return widgetSet_; }
   bool terminated() const { return terminated_; }
-  int exitCode() const { return exitCode_; }
 
   // Ends the event loop at once; the first code given is the program's exit code.
   void terminate(int exitCode);

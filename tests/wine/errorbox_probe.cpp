@@ -81,31 +81,6 @@ edit Second
   Text = "Second"
 )";
 
-constexpr std::string_view kBroken = R"(form ProbeForm: TProbeForm
-  Caption = "Quorvel probe"
-  ClientWidth = 200
-  ClientHeight = 100
-  OnClick = Missing
-
-timer Ticker
-  Interval = 250
-  OnTimer = Tick
-
-edit First
-  Left = 10
-  Top = 60
-  Width = 80
-  Height = 23
-  Text = "First"
-
-edit Second
-  Left = 100
-  Top = 60
-  Width = 80
-  Height = 23
-  Text = "Second"
-)";
-
 std::string json(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -240,8 +215,13 @@ int main(int argc, char** argv) {
     std::fputs("usage: errorbox_probe.exe click|create|frame\n", stderr);
     return 2;
   }
-  const ui::StoredDefinition definitions[] = {
-      {"TProbeForm", "probe.form", mode == "click" ? kWorking : kBroken}};
+  // The broken definition names a handler the class does not have, so creating the form
+  // fails and the program takes the failed-creation road.
+  std::string text(kWorking);
+  if (mode != "click") {
+    text.replace(text.find("OnClick = Fail"), 14, "OnClick = Missing");
+  }
+  const ui::StoredDefinition definitions[] = {{"TProbeForm", "probe.form", text}};
   try {
     win32::Win32WidgetSet widgetSet(GetModuleHandleW(nullptr));
     int exitCode = 0;
