@@ -315,25 +315,37 @@ class XServer:
         with open(self.path("rc.xml"), "w") as f:
             f.write(config)
         with open(self.path("openbox.log"), "w") as log:
-            self.wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file",
+            # --debug (on standard output), because what openbox says about the keyboard
+            # is how the start-up below knows when it may send keys.
+            self.wm = subprocess.Popen(["openbox", "--sm-disable", "--debug", "--config-file",
                                         self.path("rc.xml")], env=self.env(),
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                       stderr=log, start_new_session=True,
-                                       preexec_fn=die_with_test)
-        # openbox names its theme on the root window last in its start-up; a window that
-        # maps before openbox has finished starting can stay unmanaged and unmapped, so
-        # give it a moment more after that.
+                                       stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                       start_new_session=True, preexec_fn=die_with_test)
         deadline = time.monotonic() + START_TIMEOUT
         while time.monotonic() < deadline:
             out = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_OB_THEME"], self.env(),
                       check=False)
             if "window id" in out and "_OB_THEME(UTF8_STRING)" in out:
-                time.sleep(0.5)
+                break
+            if self.wm.poll() is not None:
+                raise RuntimeError(f"openbox did not start: {self.log('openbox.log')}")
+            time.sleep(0.05)
+        else:
+            raise RuntimeError(f"openbox did not start: {self.log('openbox.log')}")
+        # The first XTEST key press switches the server's keyboard to the XTEST device,
+        # and openbox answers that keymap change by dropping and regrabbing its key
+        # bindings; a test's Alt+F4 sent in that gap is lost. So press Shift once now and
+        # wait for openbox to rebind. It does so from its event loop, which it enters only
+        # once its start-up is done, so this also means it manages the windows that map.
+        run(["xdotool", "key", "shift"], self.env())
+        while time.monotonic() < deadline:
+            if "Keyboard map changed" in self.log("openbox.log"):
                 return
             if self.wm.poll() is not None:
                 break
             time.sleep(0.05)
-        raise RuntimeError(f"openbox did not start: {self.log('openbox.log')}")
+        raise RuntimeError("openbox did not rebind its keys after the first key press: "
+                           f"{self.log('openbox.log')}")
 
     def stop(self, remove_files=True):
         stop_process(self.wm)
