@@ -156,6 +156,12 @@ class Display:
                 raise AssertionError(f"timed out waiting for {what}")
             time.sleep(0.2)
 
+    def visible_windows(self):
+        """Every visible window's name and geometry, for a failing test to show."""
+        out = self.xdotool("search", "--onlyvisible", "--name", "", check=False)
+        return [(self.xdotool("getwindowname", line, check=False).strip(),
+                 self.geometry(int(line))) for line in out.split()]
+
     def windows_named(self, name):
         """Visible windows whose name is exactly `name` (xdotool matches without case)."""
         out = self.xdotool("search", "--onlyvisible", "--name", f"^{name}$", check=False)
@@ -230,10 +236,13 @@ class WineProgram:
         stop_wine_server()
         self.lines = queue.Queue()
         self.output = []
-        self.proc = subprocess.Popen(
-            ["timeout", "--kill-after=5", "180", "wine", exe, *args], env=env,
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-            start_new_session=True, text=True)
+        # Wine's own complaints (a failed load, a crash) land here, for a failing test to show.
+        self.stderr_path = os.path.join(self.tmp, "stderr")
+        with open(self.stderr_path, "w") as stderr:
+            self.proc = subprocess.Popen(
+                ["timeout", "--kill-after=5", "180", "wine", exe, *args], env=env,
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=stderr,
+                start_new_session=True, text=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -272,6 +281,18 @@ class WineProgram:
 
     def running(self):
         return self.proc.poll() is None
+
+    def state(self):
+        """What a failing test reports of the program: running or its exit code, its
+        output, and the end of what Wine wrote on standard error."""
+        code = self.proc.poll()
+        try:
+            with open(self.stderr_path, errors="replace") as f:
+                stderr = f.read()[-2000:]
+        except OSError:
+            stderr = ""
+        status = "still running" if code is None else f"ended with {code}"
+        return f"{status}; output: {self.output}; stderr: {stderr!r}"
 
     def close(self):
         if self.proc.poll() is None:
