@@ -120,8 +120,7 @@ void Form::invalidate(core::Rect box) {
 }
 
 void Form::paint(Canvas& canvas) {
-  canvas.fillRect({0, 0, clientSize_.width, clientSize_.height},
-                  colour_.resolve(app_.widgetSet().buttonFace()));
+  canvas.fillRect(clientRect(), colour_.resolve(app_.widgetSet().buttonFace()));
   for (const Shape* shape : shapes_) {
     shape->paint(canvas);
   }
@@ -133,8 +132,7 @@ void Form::mousePress(MouseButton button, core::Point at, bool doubleClick) {
   }
   pressedOnBackground_ = false;
   // The second press of a double click is not a click of its own.
-  if (doubleClick ||
-      !core::Rect{0, 0, clientSize_.width, clientSize_.height}.contains(at.x, at.y)) {
+  if (doubleClick || !clientRect().contains(at.x, at.y)) {
     return;
   }
   // A press anywhere in a shape's box goes to the shape, and shapes ignore it.
@@ -151,7 +149,7 @@ void Form::mouseRelease(MouseButton button, core::Point at) {
     return;
   }
   pressedOnBackground_ = false;
-  if (core::Rect{0, 0, clientSize_.width, clientSize_.height}.contains(at.x, at.y)) {
+  if (clientRect().contains(at.x, at.y)) {
     app_.dispatch(OnClick, this);
   }
 }

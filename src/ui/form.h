@@ -64,6 +64,8 @@ class Form : public Component, private WindowEvents {
   void showAndFocus();
   void bringToFront();
 
+  core::Rect clientRect() const { return {0, 0, clientSize_.width, clientSize_.height}; }
+
   void paint(Canvas& canvas) override;
   void mousePress(MouseButton button, core::Point at, bool doubleClick) override;
   void mouseRelease(MouseButton button, core::Point at) override;
