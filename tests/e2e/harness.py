@@ -108,6 +108,18 @@ def run(args, env, timeout=COMMAND_TIMEOUT, check=True):
     return result.stdout
 
 
+def wait_for(condition, what, timeout, interval=0.05):
+    """Polls until `condition` returns something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
 def die_with_test():
     """Run in a started process before it executes: it is killed when the test process
     dies, so an X server or a program never outlives a test killed by a timeout."""
@@ -263,6 +275,57 @@ def expected_pupils(left_eye, right_eye):
     }
 
 
+def start_openbox(env, folder):
+    """Starts openbox on env's display, with its configuration and log in `folder`, and
+    returns it once it manages new windows and takes its key bindings."""
+    # Debian's configuration, without the minimise animation, whose frames show the
+    # window off its place for a moment after a restore.
+    with open("/etc/xdg/openbox/rc.xml") as f:
+        config = f.read().replace("<animateIconify>yes</animateIconify>",
+                                  "<animateIconify>no</animateIconify>")
+    config_path = os.path.join(folder, "rc.xml")
+    log_path = os.path.join(folder, "openbox.log")
+    with open(config_path, "w") as f:
+        f.write(config)
+    with open(log_path, "w") as log:
+        # --debug (on standard output), because what openbox says about the keyboard is
+        # how the start-up below knows when it may send keys.
+        wm = subprocess.Popen(["openbox", "--sm-disable", "--debug", "--config-file",
+                               config_path], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                              stderr=log, start_new_session=True, preexec_fn=die_with_test)
+
+    def said():
+        with open(log_path, errors="replace") as f:
+            return f.read()
+
+    def running(ready):
+        def check():
+            if wm.poll() is not None:
+                raise RuntimeError(f"openbox ended: {said()}")
+            return ready()
+        return check
+
+    def started():
+        out = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_OB_THEME"], env, check=False)
+        return "window id" in out and "_OB_THEME(UTF8_STRING)" in out
+
+    try:
+        wait_for(running(started), "openbox to start", START_TIMEOUT)
+        # The first XTEST key press switches the server's keyboard to the XTEST device,
+        # and openbox answers that keymap change by dropping and regrabbing its key
+        # bindings; a test's Alt+F4 sent in that gap is lost. So press Shift once now and
+        # wait for openbox to rebind. It does so from its event loop, which it enters
+        # only once its start-up is done, so this also means it manages the windows that
+        # map from now on.
+        run(["xdotool", "key", "shift"], env)
+        wait_for(running(lambda: "Keyboard map changed" in said()),
+                 "openbox to rebind its keys after the first key press", START_TIMEOUT)
+    except BaseException:
+        stop_process(wm)
+        raise
+    return wm
+
+
 class XServer:
     """A private Xvfb, optionally with openbox managing its windows."""
 
@@ -304,48 +367,7 @@ class XServer:
                 os.close(write_end)
             os.close(read_end)
         if self.window_manager:
-            self.start_window_manager()
-
-    def start_window_manager(self):
-        # Debian's configuration, without the minimise animation, whose frames show the
-        # window off its place for a moment after a restore.
-        with open("/etc/xdg/openbox/rc.xml") as f:
-            config = f.read().replace("<animateIconify>yes</animateIconify>",
-                                      "<animateIconify>no</animateIconify>")
-        with open(self.path("rc.xml"), "w") as f:
-            f.write(config)
-        with open(self.path("openbox.log"), "w") as log:
-            # --debug (on standard output), because what openbox says about the keyboard
-            # is how the start-up below knows when it may send keys.
-            self.wm = subprocess.Popen(["openbox", "--sm-disable", "--debug", "--config-file",
-                                        self.path("rc.xml")], env=self.env(),
-                                       stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                       start_new_session=True, preexec_fn=die_with_test)
-        deadline = time.monotonic() + START_TIMEOUT
-        while time.monotonic() < deadline:
-            out = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_OB_THEME"], self.env(),
-                      check=False)
-            if "window id" in out and "_OB_THEME(UTF8_STRING)" in out:
-                break
-            if self.wm.poll() is not None:
-                raise RuntimeError(f"openbox did not start: {self.log('openbox.log')}")
-            time.sleep(0.05)
-        else:
-            raise RuntimeError(f"openbox did not start: {self.log('openbox.log')}")
-        # The first XTEST key press switches the server's keyboard to the XTEST device,
-        # and openbox answers that keymap change by dropping and regrabbing its key
-        # bindings; a test's Alt+F4 sent in that gap is lost. So press Shift once now and
-        # wait for openbox to rebind. It does so from its event loop, which it enters only
-        # once its start-up is done, so this also means it manages the windows that map.
-        run(["xdotool", "key", "shift"], self.env())
-        while time.monotonic() < deadline:
-            if "Keyboard map changed" in self.log("openbox.log"):
-                return
-            if self.wm.poll() is not None:
-                break
-            time.sleep(0.05)
-        raise RuntimeError("openbox did not rebind its keys after the first key press: "
-                           f"{self.log('openbox.log')}")
+            self.wm = start_openbox(self.env(), self.home)
 
     def stop(self, remove_files=True):
         stop_process(self.wm)

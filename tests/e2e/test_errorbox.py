@@ -55,14 +55,7 @@ class Desktop(harness.XServer):
         return harness.run(list(command), self.env(), check=False)
 
     def wait_for(self, condition, what, timeout=10):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = condition()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for " + what)
-            time.sleep(0.05)
+        return harness.wait_for(condition, what, timeout)
 
     def windows(self, name):
         """Ids of the visible windows called exactly `name`."""

@@ -11,7 +11,6 @@ import json
 import os
 import queue
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -29,6 +28,7 @@ WHITE = 0xFFFFFF
 
 # The gaze tables the Linux tests check against: both programs must show the same eyes.
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+import harness  # noqa: E402
 from harness import HOUR_GAZE, MINUTE_SECTORS, TOP_SECTOR  # noqa: E402
 
 # Bounds for every wait, in real seconds: Wine's start under libfaketime is slow.
@@ -113,16 +113,14 @@ class Display:
             raise RuntimeError("Xvfb did not start")
         self.name = ":" + number.decode().strip()
         self.wm = None
+        self.wm_folder = None
         if window_manager:
-            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL, start_new_session=True)
-            self.wait_for(self.wm_ready, "openbox to start")
-
-    def wm_ready(self):
-        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
-                             capture_output=True, text=True, timeout=STEP_TIMEOUT).stdout
-        return "window id" in out
+            self.wm_folder = tempfile.mkdtemp(prefix="quorvel-wine-wm-")
+            try:
+                self.wm = harness.start_openbox(self.env(), self.wm_folder)
+            except BaseException:
+                self.close()
+                raise
 
     def env(self):
         env = dict(os.environ)
@@ -131,13 +129,9 @@ class Display:
 
     def close(self):
         for proc in (getattr(self, "wm", None), self.xvfb):
-            if proc is not None and proc.poll() is None:
-                os.killpg(proc.pid, signal.SIGTERM)
-                try:
-                    proc.wait(STEP_TIMEOUT)
-                except subprocess.TimeoutExpired:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                    proc.wait()
+            harness.stop_process(proc, STEP_TIMEOUT)
+        if getattr(self, "wm_folder", None):
+            shutil.rmtree(self.wm_folder, ignore_errors=True)
 
     def xdotool(self, *args, check=True):
         result = subprocess.run(["xdotool", *args], env=self.env(), capture_output=True,
@@ -147,14 +141,9 @@ class Display:
         return result.stdout
 
     def wait_for(self, condition, what, timeout=STEP_TIMEOUT):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = condition()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what}")
-            time.sleep(0.2)
+        # Each look at a Wine window costs a few X round trips and a process; no need to
+        # look more often.
+        return harness.wait_for(condition, what, timeout, interval=0.2)
 
     def visible_windows(self):
         """Every visible window's name and geometry, for a failing test to show."""
@@ -295,13 +284,7 @@ class WineProgram:
         return f"{status}; output: {self.output}; stderr: {stderr!r}"
 
     def close(self):
-        if self.proc.poll() is None:
-            os.killpg(self.proc.pid, signal.SIGTERM)
-            try:
-                self.proc.wait(STEP_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.proc.pid, signal.SIGKILL)
-                self.proc.wait()
+        harness.stop_process(self.proc, STEP_TIMEOUT)
         # Wine's services hold the output open until their server ends.
         stop_wine_server()
         self.reader.join(STEP_TIMEOUT)
