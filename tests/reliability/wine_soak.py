@@ -62,7 +62,12 @@ class LongWineProgram(wine.WineProgram):
         env = wine.wine_env(display.name)
         if locale:
             env.update(LC_ALL=locale, LANG=locale)
-        self.set_clock(fake_time)
+        if " x" in fake_time:
+            # A speed factor exists only in libfaketime's start-at form, which counts from
+            # each process's own start (see WineProgram.set_clock for what that risks).
+            wine.write_clock_file(self.clock_file, "@" + fake_time)
+        else:
+            self.set_clock(fake_time)
         env.update(LD_PRELOAD=wine.FAKETIME_LIB, FAKETIME_TIMESTAMP_FILE=self.clock_file,
                    FAKETIME_NO_CACHE="1", NO_FAKE_STAT="1")
         wine.stop_wine_server()

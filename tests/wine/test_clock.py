@@ -1,6 +1,7 @@
 """The Windows program under Wine in Xvfb: where its window goes, where the pupils look
 for a given time and regional format, what clicks do, and how it ends."""
 
+import datetime
 import os
 import subprocess
 import time
@@ -218,23 +219,34 @@ class WindowManagerTest(ClockCase):
 
 class TimerTest(ClockCase):
     def test_the_tick_comes_after_four_minutes_also_while_minimised(self):
+        # The fake clock jumps instead of running fast: a speed factor would give each Wine
+        # process its own clock. Timer1 starts before the window first shows, so it falls
+        # due between four minutes after the clock was set and four after that sight.
         display = wine.Display(window_manager=True)
         self.addCleanup(display.close)
-        # Ten times as fast: the four-minute tick in 24 seconds, the next one in 48.
-        started = time.monotonic()
-        clock, window = self.start(display, "09:05:03 x10")
+        set_at = time.monotonic()
+        clock, window = self.start(display, "09:00:30")
+        seen = datetime.datetime.fromisoformat(f"{DAY} 09:00:30") + datetime.timedelta(
+            seconds=time.monotonic() - set_at)
         placed = display.geometry(window)
-        self.assert_gaze(display, placed[:2], 9, 5)
+        self.assert_gaze(display, placed[:2], 9, 0)
+
+        # Ten seconds before the earliest it may fall due: a tick now would show 9:04.
+        clock.set_clock(f"{DAY} 09:04:20")
+        time.sleep(1.5)
+        self.assertTrue(self.pupils_at(display.screenshot(), placed[:2], wine.gaze_at(9, 0)))
+
         application = self.application_window(display)
         display.xdotool("windowminimize", str(window))
         display.wait_for(lambda: not self.window(display), "the clock to hide")
-
-        time.sleep(max(0.0, started + 34 - time.monotonic()))
+        due = seen + datetime.timedelta(minutes=4, seconds=5)
+        clock.set_clock(due.strftime("%Y-%m-%d %H:%M:%S"))
+        time.sleep(2.0)
         display.xdotool("windowactivate", str(application))
         window = display.wait_for(lambda: self.window(display), "the clock to come back")
-        # The update ran while the window was hidden; showing it again only repaints.
-        self.assert_gaze(display, placed[:2], 9, 9)
-        self.assertLess(time.monotonic() - started, 46, "too slow to tell the ticks apart")
+        self.assertEqual(display.geometry(window), placed)
+        # Minute 4 or 5 (a start-up of up to a minute): the same sector either way.
+        self.assert_gaze(display, placed[:2], 9, 4)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ started when done. Screenshots come from ImageMagick's import as raw RGB; input 
 through xdotool.
 """
 
+import datetime
 import json
 import os
 import queue
@@ -59,7 +60,8 @@ def program(name):
 
 def wine_env(display=None):
     env = dict(os.environ)
-    env.update(WINEPREFIX=os.path.join(build_dir(), "wineprefix"), WINEDEBUG="-all",
+    # Wine's own errors stay on: they go to standard error, which a failing test shows.
+    env.update(WINEPREFIX=os.path.join(build_dir(), "wineprefix"), WINEDEBUG="fixme-all",
                WINEDLLOVERRIDES="mscoree,mshtml=", TZ="UTC", LC_ALL="C.UTF-8", LANG="C.UTF-8")
     for key in ("LD_PRELOAD", "FAKETIME", "FAKETIME_TIMESTAMP_FILE", "FAKETIME_NO_CACHE"):
         env.pop(key, None)
@@ -86,6 +88,13 @@ def set_double_click_time(milliseconds):
                        stdin=subprocess.DEVNULL, stdout=out, stderr=out, check=True, timeout=90)
     # The server writes the registry to the prefix when it ends.
     stop_wine_server()
+
+
+def write_clock_file(path, spec):
+    """Replaces libfaketime's timestamp file in one step, so no process reads half of it."""
+    with open(path + ".new", "w") as f:
+        f.write(spec + "\n")
+    os.replace(path + ".new", path)
 
 
 class Display:
@@ -241,10 +250,17 @@ class WineProgram:
             self.lines.put(line.rstrip("\n"))
 
     def set_clock(self, stamp):
-        """Sets the fake wall clock, e.g. "2026-12-16 09:05:03"."""
-        with open(self.clock_file + ".new", "w") as f:
-            f.write("@" + stamp + "\n")
-        os.replace(self.clock_file + ".new", self.clock_file)
+        """Sets the fake wall clock of every Wine process at once, e.g. to
+        "2026-12-16 09:05:03" (UTC, the processes' zone); from then on it runs on.
+
+        The clock is written as an offset from the real one, which every process applies
+        alike. libfaketime's start-at form ("@stamp") would start each process's clocks,
+        the monotonic one too, at the stamp when that process starts, so Wine's server,
+        service manager, desktop and the program would each keep a different time. Runs
+        like that now and then never showed a window: the program waited on the desktop
+        process, which waited for ever on the service manager to start the RPC service."""
+        when = datetime.datetime.fromisoformat(stamp).replace(tzinfo=datetime.timezone.utc)
+        write_clock_file(self.clock_file, f"{when.timestamp() - time.time():+.3f}")
 
     def next_line(self, prefix, timeout=STEP_TIMEOUT):
         deadline = time.monotonic() + timeout
