@@ -73,19 +73,24 @@ class LongWineProgram(wine.WineProgram):
         wine.stop_wine_server()
         self.lines = queue.Queue()
         self.output = []
-        self.proc = subprocess.Popen(
-            ["timeout", "--kill-after=5", str(int(seconds)), "wine", exe], env=env,
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-            start_new_session=True, text=True)
+        self.stderr_path = os.path.join(self.tmp, "stderr")
+        with open(self.stderr_path, "w") as stderr:
+            self.proc = subprocess.Popen(
+                ["timeout", "--kill-after=5", str(int(seconds)), "wine", exe], env=env,
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=stderr,
+                start_new_session=True, text=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
 
 def start(display, stamp, locale=None, seconds=180):
     program = LongWineProgram(display, wine.program("quorvel.exe"), stamp, locale, seconds)
-    window = display.wait_for(lambda: clock_window(display), "the Quorvel window",
-                              wine.START_TIMEOUT)
-    return program, window
+    try:
+        return program, program.wait_for_window(lambda: clock_window(display),
+                                                "the Quorvel window")
+    except AssertionError:
+        program.close()
+        raise
 
 
 def gaze_of(instant):

@@ -22,13 +22,7 @@ class ClockCase(unittest.TestCase):
         clock = wine.WineProgram(display, wine.program("quorvel.exe"),
                                  fake_time=f"{DAY} {time_of_day}", locale=locale)
         self.addCleanup(clock.close)
-        try:
-            window = display.wait_for(lambda: self.window(display), "the Quorvel window",
-                                      wine.START_TIMEOUT)
-        except AssertionError as e:
-            raise AssertionError(f"{e}; the program {clock.state()}; visible windows: "
-                                 f"{display.visible_windows()}") from None
-        return clock, window
+        return clock, clock.wait_for_window(lambda: self.window(display), "the Quorvel window")
 
     def window(self, display):
         # The application's own window is titled "quorvel" and has no size.

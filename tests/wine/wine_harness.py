@@ -48,7 +48,9 @@ def gaze_at(hour, minute):
 
 
 def build_dir():
-    return os.environ.get("QUORVEL_WINDOWS_BUILD") or os.path.join(REPO, "build", "windows")
+    # Absolute, since Wine refuses a relative WINEPREFIX.
+    return os.path.abspath(os.environ.get("QUORVEL_WINDOWS_BUILD")
+                           or os.path.join(REPO, "build", "windows"))
 
 
 def program(name):
@@ -286,6 +288,22 @@ class WineProgram:
 
     def running(self):
         return self.proc.poll() is None
+
+    def wait_for_window(self, find, what):
+        """What find() returns once it is something: the program's window. Fails as soon
+        as the program ends without it, or after START_TIMEOUT, saying what the program
+        did and which windows were showing."""
+        def shown():
+            found = find()
+            if not found and not self.running():
+                raise AssertionError(f"the program ended before {what} showed")
+            return found
+
+        try:
+            return self.display.wait_for(shown, what, START_TIMEOUT)
+        except AssertionError as e:
+            raise AssertionError(f"{e}; the program {self.state()}; visible windows: "
+                                 f"{self.display.visible_windows()}") from None
 
     def state(self):
         """What a failing test reports of the program: running or its exit code, its
