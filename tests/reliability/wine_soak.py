@@ -20,11 +20,7 @@ Needs build/windows/quorvel.exe (or QUORVEL_WINDOWS_BUILD) and its Wine prefix.
 import argparse
 import datetime
 import os
-import queue
-import subprocess
 import sys
-import tempfile
-import threading
 import time
 
 import pupils
@@ -52,39 +48,9 @@ def other_windows(display):
     return [w for w in display.windows_named("quorvel") if display.geometry(w)[2:] != (1, 1)]
 
 
-class LongWineProgram(wine.WineProgram):
-    """WineProgram, but with room for a run longer than its three minutes."""
-
-    def __init__(self, display, exe, fake_time, locale=None, seconds=180):
-        self.display = display
-        self.tmp = tempfile.mkdtemp(prefix="quorvel-wine-soak-")
-        self.clock_file = os.path.join(self.tmp, "clock")
-        env = wine.wine_env(display.name)
-        if locale:
-            env.update(LC_ALL=locale, LANG=locale)
-        if " x" in fake_time:
-            # A speed factor exists only in libfaketime's start-at form, which counts from
-            # each process's own start (see WineProgram.set_clock for what that risks).
-            wine.write_clock_file(self.clock_file, "@" + fake_time)
-        else:
-            self.set_clock(fake_time)
-        env.update(LD_PRELOAD=wine.FAKETIME_LIB, FAKETIME_TIMESTAMP_FILE=self.clock_file,
-                   FAKETIME_NO_CACHE="1", NO_FAKE_STAT="1")
-        wine.stop_wine_server()
-        self.lines = queue.Queue()
-        self.output = []
-        self.stderr_path = os.path.join(self.tmp, "stderr")
-        with open(self.stderr_path, "w") as stderr:
-            self.proc = subprocess.Popen(
-                ["timeout", "--kill-after=5", str(int(seconds)), "wine", exe], env=env,
-                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=stderr,
-                start_new_session=True, text=True)
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-
-def start(display, stamp, locale=None, seconds=180):
-    program = LongWineProgram(display, wine.program("quorvel.exe"), stamp, locale, seconds)
+def start(display, stamp, locale=None, rate=None, seconds=180):
+    program = wine.WineProgram(display, wine.program("quorvel.exe"), fake_time=stamp,
+                               locale=locale, rate=rate, seconds=seconds)
     try:
         return program, program.wait_for_window(lambda: clock_window(display),
                                                 "the Quorvel window")
@@ -106,7 +72,7 @@ def soak(minutes, rate):
     connection = None
     try:
         launched = time.monotonic()
-        program, window = start(display, f"{DAY} 00:00:30 x{rate}",
+        program, window = start(display, f"{DAY} 00:00:30", rate=rate,
                                 seconds=wine.START_TIMEOUT + (ticks + 2) * period)
         shown = time.monotonic()
         connection = xlib.Connection(display.name)

@@ -219,7 +219,8 @@ int main(int argc, char** argv) {
   // fails and the program takes the failed-creation road.
   std::string text(kWorking);
   if (mode != "click") {
-    text.replace(text.find("OnClick = Fail"), 14, "OnClick = Missing");
+    constexpr std::string_view kBound = "OnClick = Fail";
+    text.replace(text.find(kBound), kBound.size(), "OnClick = Missing");
   }
   const ui::StoredDefinition definitions[] = {{"TProbeForm", "probe.form", text}};
   try {

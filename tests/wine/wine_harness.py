@@ -92,13 +92,6 @@ def set_double_click_time(milliseconds):
     stop_wine_server()
 
 
-def write_clock_file(path, spec):
-    """Replaces libfaketime's timestamp file in one step, so no process reads half of it."""
-    with open(path + ".new", "w") as f:
-        f.write(spec + "\n")
-    os.replace(path + ".new", path)
-
-
 class Display:
     """A private Xvfb, optionally managed by openbox."""
 
@@ -219,7 +212,11 @@ class Screenshot:
 class WineProgram:
     """A Windows program running under Wine on a display, its stdout read line by line."""
 
-    def __init__(self, display, exe, args=(), fake_time=None, locale=None):
+    def __init__(self, display, exe, args=(), fake_time=None, locale=None, rate=None,
+                 seconds=180):
+        """Starts exe, ended after `seconds`. fake_time, e.g. "2026-12-16 09:05:03", sets
+        the clock; a rate makes it run that many times as fast, for long runs only (see
+        set_clock for what that costs)."""
         self.display = display
         self.tmp = tempfile.mkdtemp(prefix="quorvel-wine-")
         self.clock_file = None
@@ -230,7 +227,11 @@ class WineProgram:
         if fake_time is not None:
             # Every Wine process must share the fake clock, the server included.
             self.clock_file = os.path.join(self.tmp, "clock")
-            self.set_clock(fake_time)
+            if rate is None:
+                self.set_clock(fake_time)
+            else:
+                # A speed factor exists only in the start-at form.
+                self._write_clock(f"@{fake_time} x{rate}")
             env.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME_TIMESTAMP_FILE=self.clock_file,
                        FAKETIME_NO_CACHE="1", NO_FAKE_STAT="1")
         stop_wine_server()
@@ -240,7 +241,7 @@ class WineProgram:
         self.stderr_path = os.path.join(self.tmp, "stderr")
         with open(self.stderr_path, "w") as stderr:
             self.proc = subprocess.Popen(
-                ["timeout", "--kill-after=5", "180", "wine", exe, *args], env=env,
+                ["timeout", "--kill-after=5", str(int(seconds)), "wine", exe, *args], env=env,
                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=stderr,
                 start_new_session=True, text=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -262,7 +263,13 @@ class WineProgram:
         like that now and then never showed a window: the program waited on the desktop
         process, which waited for ever on the service manager to start the RPC service."""
         when = datetime.datetime.fromisoformat(stamp).replace(tzinfo=datetime.timezone.utc)
-        write_clock_file(self.clock_file, f"{when.timestamp() - time.time():+.3f}")
+        self._write_clock(f"{when.timestamp() - time.time():+.3f}")
+
+    def _write_clock(self, contents):
+        # In one step, so no process reads half of it.
+        with open(self.clock_file + ".new", "w") as f:
+            f.write(contents + "\n")
+        os.replace(self.clock_file + ".new", self.clock_file)
 
     def next_line(self, prefix, timeout=STEP_TIMEOUT):
         deadline = time.monotonic() + timeout
