@@ -41,9 +41,16 @@ class FakeWindow final : public ui::NativeWindow {
   void show() override {
     ws_.hidden = false;
     ws_.log.push_back("show");
+    // A window that appears is painted by its platform: that picture is the first the
+    // user sees.
+    ws_.firstFrame = ws_.paint();
   }
   void bringToFront() override { ws_.log.push_back("front"); }
   void drawNow(const std::function<void(ui::Canvas&)>& draw) override {
+    // As on every platform: a hidden window is not drawn on; its next paint shows it.
+    if (ws_.hidden) {
+      return;
+    }
     RecordingCanvas canvas;
     draw(canvas);
     for (const std::string& op : canvas.ops) {

@@ -33,7 +33,11 @@ class FakeWidgetSet final : public ui::WidgetSet {
   core::TimeOfDay now{9, 5, 3};
   core::TimeFormat format;
   bool refuseTimers = false;
+  // Until the window is shown, and whenever a test hides it (as minimising does on
+  // Windows): draws outside a paint then do nothing.
   bool hidden = true;
+  // What the platform's paint drew when the window appeared, as paint() records it.
+  std::vector<std::string> firstFrame;
 
   ui::WindowEvents* events = nullptr;
   std::function<void()> tick;

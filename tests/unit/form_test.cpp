@@ -76,6 +76,19 @@ TEST_F(ClockTest, StartsUpInOrder) {
   }
   EXPECT_EQ(count("show"), 1);
   EXPECT_EQ(count("error-box"), 0);
+  // Nothing is drawn on the hidden window: the first picture is the paint as it shows,
+  // and it already holds the update's gaze for 9:05, not the definition's.
+  const auto shown = std::find(ws.log.begin(), ws.log.end(), "show");
+  EXPECT_TRUE(std::none_of(ws.log.begin(), shown,
+                           [](const std::string& e) { return e.starts_with("draw"); }));
+  const std::vector<std::string> firstFrame = {
+      "fill 0,0 424x174 #d4d0c8",
+      "circle 32,8 160x160 #000000 #ffffff",
+      "circle 40,64 56x56 #000000 #400040",
+      "circle 240,8 160x160 #000000 #ffffff",
+      "circle 312,24 56x56 #000000 #400040",
+  };
+  EXPECT_EQ(ws.firstFrame, firstFrame);
 }
 
 TEST_F(ClockTest, PlacesTheWindowByTheWholeScreenAndTheClientSize) {
@@ -244,6 +257,19 @@ TEST_F(ClockTest, TimerTickRunsTheUpdate) {
   ws.tick();
   EXPECT_EQ(left(), (core::Gaze{64, 128}));
   EXPECT_EQ(right(), (core::Gaze{64, 248}));
+}
+
+TEST_F(ClockTest, ATickWhileHiddenDrawsNothingAndTheNextPaintShowsIt) {
+  start();
+  ws.hidden = true;  // minimised, as Windows hides the form
+  ws.log.clear();
+  ws.now = {15, 45, 0};
+  ws.tick();
+  EXPECT_TRUE(std::none_of(ws.log.begin(), ws.log.end(),
+                           [](const std::string& e) { return e.starts_with("draw"); }));
+  const std::vector<std::string> painted = ws.paint();
+  EXPECT_EQ(painted[2], "circle 128,64 56x56 #000000 #400040");
+  EXPECT_EQ(painted[4], "circle 248,64 56x56 #000000 #400040");
 }
 
 TEST_F(ClockTest, ClosingTheWindowEndsWithZero) {
