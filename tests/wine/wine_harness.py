@@ -17,7 +17,6 @@ import sys
 import tempfile
 import threading
 import time
-import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -56,8 +55,15 @@ def build_dir():
 def program(name):
     path = os.path.join(build_dir(), name)
     if not os.path.isfile(path):
-        raise unittest.SkipTest(f"{path} is not built")
+        # A failure, not a skip: a missing program must not pass for a working one.
+        raise RuntimeError(f"no {name} at {path}; build the Windows preset or set "
+                           "QUORVEL_WINDOWS_BUILD")
     return path
+
+
+def windows_path(path):
+    """A file's name as Windows programs under Wine know it (drive Z: is /)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def wine_env(display=None):
@@ -213,10 +219,11 @@ class WineProgram:
     """A Windows program running under Wine on a display, its stdout read line by line."""
 
     def __init__(self, display, exe, args=(), fake_time=None, locale=None, rate=None,
-                 seconds=180):
+                 seconds=180, extra_env=None):
         """Starts exe, ended after `seconds`. fake_time, e.g. "2026-12-16 09:05:03", sets
         the clock; a rate makes it run that many times as fast, for long runs only (see
-        set_clock for what that costs)."""
+        set_clock for what that costs). extra_env: more environment for every Wine
+        process of the run."""
         self.display = display
         self.tmp = tempfile.mkdtemp(prefix="quorvel-wine-")
         self.clock_file = None
@@ -234,6 +241,8 @@ class WineProgram:
                 self._write_clock(f"@{fake_time} x{rate}")
             env.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME_TIMESTAMP_FILE=self.clock_file,
                        FAKETIME_NO_CACHE="1", NO_FAKE_STAT="1")
+        env.update(extra_env or {})
+        self.env = env
         stop_wine_server()
         self.lines = queue.Queue()
         self.output = []
@@ -283,6 +292,30 @@ class WineProgram:
                 continue
             if line.startswith(prefix):
                 return line
+
+    def run_beside(self, exe, *args, timeout=START_TIMEOUT):
+        """Runs another Windows program on the same Wine server, desktop and fake clock,
+        and returns what it printed."""
+        # Output to a file, not a pipe: Wine's services inherit it and outlive the program.
+        with tempfile.TemporaryFile("w+") as out:
+            result = subprocess.run(["timeout", str(int(timeout)), "wine", exe, *args],
+                                    env=self.env, stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.DEVNULL, timeout=timeout + 10)
+            out.seek(0)
+            text = out.read()
+        if result.returncode != 0:
+            raise AssertionError(f"{os.path.basename(exe)} {' '.join(args)} ended with "
+                                 f"{result.returncode}: {text!r}")
+        return text
+
+    def controls(self, *args):
+        """What read_controls.exe reads from the program's windows: the words of its line,
+        after the first."""
+        out = self.run_beside(program("read_controls.exe"), *args)
+        lines = [line for line in out.splitlines() if line.startswith(args[0])]
+        if not lines:
+            raise AssertionError(f"read_controls {' '.join(args)} said {out!r}")
+        return lines[0].split(" ", 1)[1]
 
     def next_box(self, timeout=STEP_TIMEOUT):
         return json.loads(self.next_line("box ", timeout)[len("box "):])
