@@ -8,6 +8,7 @@ import time
 import unittest
 
 import wine_harness as wine
+import x_watch
 
 CAPTION = "Quorvel"
 DAY = "2026-12-16"
@@ -15,6 +16,8 @@ DAY = "2026-12-16"
 # is. Then a point inside the left white's box but outside its circle (its corner).
 BACKGROUND = (4, 88)
 WHITE_BOX_CORNER = (12, 12)
+# Where the window definition puts the pupils, (top, left): LeftEye, RightEye.
+DESIGN = (wine.harness.DESIGN_LEFT_EYE, wine.harness.DESIGN_RIGHT_EYE)
 
 
 class ClockCase(unittest.TestCase):
@@ -212,7 +215,14 @@ class WindowManagerTest(ClockCase):
 
 
 class TimerTest(ClockCase):
-    def test_the_tick_comes_after_four_minutes_also_while_minimised(self):
+    def readouts(self, clock):
+        """(visible, iconic, hour text, minute text) as the program's own text fields
+        hold them, read through the system while nothing of the window may show."""
+        words = clock.controls("clock").split()
+        self.assertEqual(len(words), 4, words)
+        return (words[0] == "visible=1", words[1] == "iconic=1", words[2], words[3])
+
+    def test_the_tick_falls_due_while_minimised_and_a_restore_updates_nothing(self):
         # The fake clock jumps instead of running fast: a speed factor would give each Wine
         # process its own clock. Timer1 starts before the window first shows, so it falls
         # due between four minutes after the clock was set and four after that sight.
@@ -224,6 +234,7 @@ class TimerTest(ClockCase):
             seconds=time.monotonic() - set_at)
         placed = display.geometry(window)
         self.assert_gaze(display, placed[:2], 9, 0)
+        self.assertEqual(self.readouts(clock), (True, False, "9", "00"))
 
         # Ten seconds before the earliest it may fall due: a tick now would show 9:04.
         clock.set_clock(f"{DAY} 09:04:20")
@@ -233,14 +244,119 @@ class TimerTest(ClockCase):
         application = self.application_window(display)
         display.xdotool("windowminimize", str(window))
         display.wait_for(lambda: not self.window(display), "the clock to hide")
+        self.assertEqual(self.readouts(clock), (False, True, "9", "00"))
         due = seen + datetime.timedelta(minutes=4, seconds=5)
         clock.set_clock(due.strftime("%Y-%m-%d %H:%M:%S"))
-        time.sleep(2.0)
+        # The tick comes while the window is still minimised: its readouts show the new
+        # time before anything brings the window back. Minute 4 or 5 (a start-up of up
+        # to a minute): the same sector either way.
+        def after_tick():
+            seen_now = self.readouts(clock)
+            return seen_now if seen_now[3] != "00" else None
+
+        ticked = display.wait_for(after_tick, "the tick while minimised", wine.START_TIMEOUT)
+        self.assertEqual(ticked[:3], (False, True, "9"))
+        self.assertIn(ticked[3], ("04", "05"))
+
+        # Back a few hours while minimised, so that no tick can fall due before the check
+        # below; the restore must show the tick's time, not read the clock again.
+        clock.set_clock(f"{DAY} 03:30:00")
+        time.sleep(1.0)
         display.xdotool("windowactivate", str(application))
         window = display.wait_for(lambda: self.window(display), "the clock to come back")
         self.assertEqual(display.geometry(window), placed)
-        # Minute 4 or 5 (a start-up of up to a minute): the same sector either way.
         self.assert_gaze(display, placed[:2], 9, 4)
+        time.sleep(1.5)
+        self.assertTrue(self.pupils_at(display.screenshot(), placed[:2], wine.gaze_at(9, 4)))
+        self.assertEqual(self.readouts(clock), (True, False, "9", ticked[3]))
+
+
+class FirstFrameTest(ClockCase):
+    def test_no_picture_shows_the_pupils_where_the_definition_puts_them(self):
+        # At 9:05 both pupils look away from where the window definition puts them
+        # (LeftEye top 40 left 40, RightEye top 96 left 272), so a window shown before its
+        # first update would show them there, if only for one picture.
+        self.assertTrue(all(d != g for d, g in zip(DESIGN, wine.gaze_at(9, 5))))
+        display = wine.Display()
+        self.addCleanup(display.close)
+        recorder = x_watch.Recorder(display.name, frames_of=CAPTION, server_pid=display.xvfb.pid)
+        self.addCleanup(recorder.close)
+        _, window = self.start(display, "09:05:03")
+        origin = self.client_origin(display, window)
+        self.assert_gaze(display, origin, 9, 5)
+        pictures = display.wait_for(recorder.pictures, "a picture of the window")
+        self.assertIsNone(recorder.error)
+        self.assertEqual(recorder.late, [], "the window showed before it could be watched")
+        for number, (_, picture, _) in enumerate(pictures):
+            with self.subTest(picture=number):
+                self.assertEqual((picture.width, picture.height), wine.CLIENT_SIZE)
+                for eye, box in zip(("LeftEye", "RightEye"), DESIGN):
+                    self.assertFalse(self.pupils_at(picture, (0, 0), [box]),
+                                     f"{eye} at its design place in picture {number} of "
+                                     f"{len(pictures)}")
+        self.assertTrue(self.pupils_at(pictures[-1][1], (0, 0), wine.gaze_at(9, 5)))
+
+
+class RefusedTimerTest(unittest.TestCase):
+    # The box's line breaks, as read_controls writes them.
+    ADVICE = ("\\r\\rPress OK to ignore and risk data corruption.\\r"
+              "Press Cancel to kill the program.")
+
+    def controls(self, line):
+        """read_controls' words for a box: (class, id, style, (left, top, right, bottom),
+        text) for each control."""
+        found = []
+        for control in line.split("|"):
+            kind, ident, style, box, text = control.split(":", 4)
+            found.append((kind, int(ident), int(style, 16), tuple(map(int, box.split(","))),
+                          text))
+        return found
+
+    def test_the_box_then_217_after_ok_and_0_after_cancel_and_never_a_window(self):
+        # The real program, unchanged: a system-wide hook loads refuse_timers_hook.dll into
+        # it as it creates its first window, and that points its SetTimer import at a
+        # stand-in that refuses every timer. The box is answered with the mouse, so no
+        # window manager is needed, and every window mapped is the root's own child.
+        for button, code in (("&OK", 217), ("Cancel", 0)):
+            with self.subTest(answer=button):
+                display = wine.Display(1280, 1024)
+                self.addCleanup(display.close)
+                watch = x_watch.Recorder(display.name)
+                self.addCleanup(watch.close)
+                run = wine.WineProgram(
+                    display, wine.program("refuse_timers.exe"),
+                    [wine.windows_path(wine.program("quorvel.exe"))],
+                    extra_env={"QUORVEL_REFUSE_TIMERS": "quorvel.exe"})
+                self.addCleanup(run.close)
+                run.next_line("started", wine.START_TIMEOUT)
+
+                def box():
+                    if not run.running():
+                        raise AssertionError(f"no box: {run.state()}")
+                    line = run.controls("box", "quorvel")
+                    return None if line == "none" else self.controls(line)
+
+                controls = display.wait_for(box, "the error box", wine.START_TIMEOUT)
+                texts = {(kind, text) for kind, _, _, _, text in controls}
+                self.assertIn(("Static", "No timers available." + self.ADVICE), texts)
+                buttons = [(text, style & 0xF) for kind, _, style, _, text in controls
+                           if kind == "Button"]
+                # OK is the default push button, with O as its access key.
+                self.assertEqual(buttons, [("&OK", 1), ("Cancel", 0)])
+                self.assertTrue(any(kind == "Static" and style & 0x1F == 3  # SS_ICON
+                                    for kind, _, style, _, _ in controls), controls)
+                self.assertTrue([m for m in watch.mapped("quorvel") if m[2] > 1],
+                                f"no box on the screen: {watch.maps}")
+
+                left, top, right, bottom = next(c[3] for c in controls if c[4] == button)
+                display.click((left + right) // 2, (top + bottom) // 2)
+                self.assertEqual(run.next_line("exit ", wine.START_TIMEOUT), f"exit {code}")
+                self.assertEqual(run.wait(), 0)
+                self.assertIsNone(watch.error)
+                self.assertEqual(watch.mapped(CAPTION), [], "the clock's window showed")
+                run.close()
+                watch.close()
+                display.close()
 
 
 if __name__ == "__main__":
