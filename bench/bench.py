@@ -4,7 +4,9 @@ Run through bench/run.sh, which installs what is missing and builds the programs
 Writes BUILD/results.json; bench/report.py turns it into docs/benchmarks.md and the chart.
 Environment: RUNS (start-up runs per program, 20 by default), IDLE_SECONDS (real seconds
 of the idle run, 60 by default, at ten times real speed), BENCH_BUILD (build/bench),
-BENCH_WINDOWS_BUILD (build/bench-windows).
+BENCH_WINDOWS_BUILD (build/bench-windows), BENCH_ONLY=memory (only the start-up rounds,
+for their memory figures, written to BUILD/memory.json and summed up on standard output;
+their timings are not for publishing when the machine is busy).
 """
 
 import json
@@ -101,6 +103,31 @@ def pss_by_mapping(path):
     return dict(sorted(totals.items(), key=lambda kv: -kv[1]["pss"]))
 
 
+def text_private_dirty(path):
+    """Private_Dirty (kB) of the executable mappings in an smaps file: the program's code
+    and the libraries'. Code is never written, so anything here is pages of a file not yet
+    written back to disk (a program just built), which the kernel counts as dirty."""
+    total = 0
+    executable = False
+    with open(path) as f:
+        for line in f:
+            head = re.match(r"^[0-9a-f]+-[0-9a-f]+ (\S+) ", line)
+            if head:
+                executable = "x" in head.group(1)
+                continue
+            m = re.match(r"^Private_Dirty:\s+(\d+) kB", line)
+            if m and executable:
+                total += int(m.group(1))
+    return total
+
+
+def flush_to_disk():
+    """Writes every dirty page back, so freshly built programs are measured as they run
+    from an installed file: until the kernel writes a new file back (some 30 s after the
+    build), its mapped pages count as the process's private dirty memory."""
+    os.sync()
+
+
 def sharers():
     counts = dict.fromkeys(SHARED_LIBRARIES, 0)
     for pid in os.listdir("/proc"):
@@ -157,6 +184,10 @@ def start_up_and_memory(server, programs):
         smaps = os.path.join(smaps_dir, re.sub(r"\W+", "_", name) + ".smaps")
         if os.path.exists(smaps):
             out[name]["mappings"] = pss_by_mapping(smaps)
+            out[name]["text_private_dirty_kb"] = text_private_dirty(smaps)
+            if out[name]["text_private_dirty_kb"]:
+                log(f"{name}: {out[name]['text_private_dirty_kb']} kB of its code counted "
+                    "as private dirty: a file not yet written back")
     return out
 
 
@@ -384,10 +415,38 @@ def machine():
             "date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), "packages": versions}
 
 
+def memory_only(server):
+    """The start-up rounds alone, for their memory figures."""
+    programs = {**PROGRAMS, **{k: v for k, v in VARIANTS.items()
+                               if os.path.exists(v[0][0] if isinstance(v, tuple) else v[0])}}
+    results = {"machine": machine(), "runs": RUNS, "locale": server.env()["LC_ALL"],
+               "start_up": start_up_and_memory(server, programs)}
+    path = os.path.join(BUILD, "memory.json")
+    with open(path, "w") as f:
+        json.dump(results, f, indent=1)
+    print(f"{results['machine']['date']}, {RUNS} runs each, LC_ALL={results['locale']}")
+    print("program: RSS, PSS, private dirty (kB, median (min-max)); code's private dirty")
+    for name in programs:
+        r = results["start_up"][name]
+        cells = [f"{r[k]['median']:.0f} ({r[k]['min']}-{r[k]['max']})" if r[k] else "-"
+                 for k in ("rss_kb", "pss_kb", "private_dirty_kb")]
+        print(f"{name}: {', '.join(cells)}; {r.get('text_private_dirty_kb')}")
+    log("results in", path)
+
+
 def main():
     results = {"machine": machine(), "runs": RUNS}
     server = harness.XServer(1920, 1080)
     server.start()
+    # Every program runs in the harness's environment, so in this locale.
+    results["locale"] = server.env()["LC_ALL"]
+    flush_to_disk()
+    if os.environ.get("BENCH_ONLY") == "memory":
+        try:
+            memory_only(server)
+        finally:
+            server.stop()
+        return
     try:
         log("start-up and memory")
         results["start_up"] = start_up_and_memory(server, {**PROGRAMS, **{

@@ -64,6 +64,7 @@ def main():
     add("- Packages: " + ", ".join(f"{k} {v}" for k, v in m["packages"].items() if v))
     add(f"- Programs: Quorvel's Release build (build/bench/quorvel); the peers with their "
         f"defaults, as a user starts them: " + ", ".join(f"`{s[p]['command']}`" for p in PEERS))
+    add(f"- Locale: `LC_ALL={r.get('locale', 'C.UTF-8')}` for every program")
     add(f"- X server: a private Xvfb 1920x1080x24, no window manager; "
         f"{r['runs']} runs of each program for start-up and memory, the programs taking turns "
         "run by run.")
@@ -277,8 +278,13 @@ def main():
         "has had no change for 300 ms, the paint was done at the change that first gave the "
         "final picture. The waiter sleeps on the X connection in between, so it takes no CPU "
         "from the program it measures except for the read-backs.")
-    add("- **Memory**: Rss and Pss from /proc/PID/smaps_rollup 2 s after the exec, in the "
-        "same runs.")
+    add("- **Memory**: Rss, Pss and Private_Dirty from /proc/PID/smaps_rollup 2 s after the "
+        "exec, in the same runs, once the freshly built programs have been written back to "
+        "disk (`sync`): until then the pages of a new file count as the process's private "
+        "dirty memory. The code mappings' Private_Dirty in the last run's smaps, which must "
+        "be 0, checks it: " +
+        ", ".join(f"{n} {s[n]['text_private_dirty_kb']} kB" for n in s
+                  if isinstance(s[n], dict) and "text_private_dirty_kb" in s[n]) + ".")
     add("- **Idle**: the four programs at once under libfaketime (`FAKETIME_TIMESTAMP_FILE`, "
         "`@2026-12-16 09:00:00 x10`), as the e2e harness runs Quorvel; libfaketime also "
         "shortens the programs' timers and waits by the same factor.")

@@ -3,7 +3,8 @@
 # start-up to first paint, memory, idle wake-ups and CPU, the cost of one update, and the
 # Windows program's size, imports and start-up under Wine. Writes docs/benchmarks.md and
 # docs/benchmarks.png. About 10 minutes; RUNS=5 bench/run.sh is a quicker look, written to
-# build/bench/benchmarks.md instead.
+# build/bench/benchmarks.md instead. BENCH_ONLY=memory bench/run.sh runs only the start-up
+# rounds and prints their memory figures (build/bench/memory.json), writing no report.
 set -eu
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -25,7 +26,11 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
   fi
 fi
 
+# bench.py writes what was just built back to disk before it measures (flush_to_disk).
 python3 bench/bench.py
+if [ "${BENCH_ONLY:-}" = memory ]; then
+  exit 0
+fi
 # Only a full run replaces the published results; a quick one is written beside its data.
 if [ "${RUNS:-20}" -ge 20 ] && [ -z "${IDLE_SECONDS:-}" ]; then
   docs=docs
