@@ -353,7 +353,11 @@ class RefusedTimerTest(unittest.TestCase):
                 self.assertEqual(run.next_line("exit ", wine.START_TIMEOUT), f"exit {code}")
                 self.assertEqual(run.wait(), 0)
                 self.assertIsNone(watch.error)
-                self.assertEqual(watch.mapped(CAPTION), [], "the clock's window showed")
+                # Only the program's box (and its application window) may show, both
+                # titled after the program; a window gone before its name could be read
+                # counts as shown too.
+                self.assertEqual([m for m in watch.maps if m[1] != "quorvel"], [],
+                                 "a window other than the box showed")
                 run.close()
                 watch.close()
                 display.close()
