@@ -30,8 +30,7 @@ fi
 export SOURCE_DATE_EPOCH
 commit=$(git -C "$repo" rev-parse HEAD)
 
-# --fresh: nothing left in the cache from an earlier configuration decides this build.
-cmake --fresh --preset windows -S "$repo" -B "$build" -DQUORVEL_TESTS=OFF >/dev/null
+cmake --preset windows -S "$repo" -B "$build" -DQUORVEL_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target quorvel
 
 built=$(sed -n 's/^#define QUORVEL_VERSION_TEXT "\(.*\)"$/\1/p' "$build/generated/quorvel_version.h")
