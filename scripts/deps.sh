@@ -9,6 +9,9 @@ build="cmake g++ make libfltk1.3-dev libx11-dev libxft-dev libfontconfig1-dev li
        libxcursor-dev libxfixes-dev libxext-dev libxrender-dev googletest libgtest-dev"
 test="$build python3 python3-tk xvfb xauth xdotool x11-utils x11-apps imagemagick libfaketime openbox locales
       locales-all valgrind clang-14 libclang-rt-14-dev g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
+# The Windows installer's builder (wixl), msibuild for its package code, libfaketime for its dates.
+windows_release="wixl msitools libfaketime"
+test="$test $windows_release"
 
 bench="$build libxdamage-dev python3 x11-apps xvfb x11-utils libfaketime valgrind strace
        libbenchmark-dev gnuplot-nox g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
