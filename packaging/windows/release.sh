@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the Windows program for release from the CMake project (the windows preset, in
-# build/release/windows, without the tests) and packs it into OUTDIR:
+# build/windows-release, without the tests) and packs it into OUTDIR:
 # quorvel-VERSION-win64.zip and quorvel-VERSION-x64.msi. Two runs from the same commit make
 # the same bytes; every time stamp is SOURCE_DATE_EPOCH (by default the last commit's time).
 # Usage: packaging/windows/release.sh VERSION OUTDIR
@@ -10,7 +10,7 @@ version=${1:?$usage}
 outdir=${2:?$usage}
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-build="$repo/build/release/windows"
+build="$repo/build/windows-release"
 
 for tool in x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wixl:wixl \
             msibuild:msitools python3:python3; do

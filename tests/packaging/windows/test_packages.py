@@ -156,19 +156,20 @@ def read_shortcut(path):
 
 class PackageCase(ClockCase):
     def assert_shows_clock(self, exe, args=(), own_process=True):
-        """Starts exe (a path in the prefix or on the Unix side) with the clock at 10:10
-        and checks the pupils read 10:10. Without own_process, exe only starts the clock
+        """Starts exe (a path in the prefix or on the Unix side) with the clock at 16:20
+        and checks the pupils read it: both away from where the window's definition has
+        them before the first update. Without own_process, exe only starts the clock
         and ends (as start.exe does with a shortcut)."""
         display = wine.Display()
         self.addCleanup(display.close)
-        clock = wine.WineProgram(display, exe, args, fake_time=f"{DAY} 10:10:20")
+        clock = wine.WineProgram(display, exe, args, fake_time=f"{DAY} 16:20:20")
         self.addCleanup(clock.close)
         if own_process:
             window = clock.wait_for_window(lambda: self.window(display), "the Quorvel window")
         else:
             window = display.wait_for(lambda: self.window(display), "the Quorvel window",
                                       wine.START_TIMEOUT)
-        self.assert_gaze(display, self.client_origin(display, window), 10, 10)
+        self.assert_gaze(display, self.client_origin(display, window), 16, 20)
         clock.close()
         display.close()
 
@@ -265,6 +266,13 @@ class InstallerTest(PackageCase):
         self.assertNotEqual(second_key, first_key)
         self.assert_installed(second)
         self.assert_shows_clock(r"C:\Program Files\Quorvel\quorvel.exe")
+
+        # The older version over the newer is refused and changes nothing.
+        msi = work("packages", f"quorvel-{first}-x64.msi")
+        code, out = run_wine("msiexec", "/i", msi, "/qn")
+        self.assertNotEqual(code, 0, f"msiexec /i {msi} over {second}: {out}")
+        self.assertEqual(self.the_entry(second), (second_key, entry))
+        self.assert_installed(second)
 
         # Uninstalling with the entry's own command (quietly) leaves nothing of Quorvel.
         code, out = run_wine(*entry["UninstallString"].split(), "/qn")
