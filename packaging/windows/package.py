@@ -94,8 +94,9 @@ def make_msi(path, version, work, folder, epoch, commit):
     package_code = "{" + package_code.upper() + "}"
 
     # wixl takes only paths relative to the folder it runs in.
-    shutil.copyfile(os.path.join(REPO, "src", "app", "quorvel.ico"), os.path.join(work, "quorvel.ico"))
-    os.utime(os.path.join(work, "quorvel.ico"), (epoch, epoch))
+    icon = os.path.join(work, "quorvel.ico")
+    shutil.copyfile(os.path.join(REPO, "src", "app", "quorvel.ico"), icon)
+    os.utime(icon, (epoch, epoch))
     env = dict(os.environ, TZ="UTC", LD_PRELOAD=FAKETIME_LIB, NO_FAKE_STAT="1",
                FAKETIME=time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(epoch)))
     output = os.path.abspath(path + ".new")
@@ -104,7 +105,15 @@ def make_msi(path, version, work, folder, epoch, commit):
     command = ["wixl", "-a", "x64", "-o", output]
     for key, value in defines.items():
         command += ["-D", f"{key}={value}"]
-    subprocess.run(command + [os.path.join(HERE, "quorvel.wxs")], cwd=work, env=env, check=True)
+    # wixl only warns about what it does not know (an attribute it ignores, a file it
+    # cannot find) and builds an installer all the same: take a warning as the error it is.
+    built = subprocess.run(command + [os.path.join(HERE, "quorvel.wxs")], cwd=work, env=env,
+                           stderr=subprocess.PIPE, text=True)
+    sys.stderr.write(built.stderr)
+    if built.returncode != 0 or "WARNING" in built.stderr or "CRITICAL" in built.stderr:
+        if os.path.exists(output):
+            os.remove(output)
+        sys.exit(f"package.py: wixl did not build {path} cleanly")
     subprocess.run(["msibuild", output, "-s", "Quorvel desktop clock", "The Quorvel authors",
                     "x64;1033", package_code], cwd=work, env=env, check=True)
     os.replace(output, path)

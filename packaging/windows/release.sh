@@ -15,7 +15,7 @@ build="$repo/build/windows-release"
 for tool in x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wixl:wixl \
             msibuild:msitools python3:python3; do
   if ! command -v "${tool%%:*}" >/dev/null 2>&1; then
-    echo "release.sh: ${tool%%:*} is missing (Debian package ${tool#*:}; scripts/deps.sh test installs it)" >&2
+    echo "release.sh: ${tool%%:*} is missing (Debian package ${tool#*:})" >&2
     exit 1
   fi
 done
@@ -33,7 +33,8 @@ commit=$(git -C "$repo" rev-parse HEAD)
 cmake --preset windows -S "$repo" -B "$build" -DQUORVEL_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target quorvel
 
-built=$(sed -n 's/^#define QUORVEL_VERSION_TEXT "\(.*\)"$/\1/p' "$build/generated/quorvel_version.h")
+header="$build/generated/quorvel_version.h"
+built=$(sed -n 's/^#define QUORVEL_VERSION_TEXT "\(.*\)"$/\1/p' "$header")
 if [ "$built" != "$version" ]; then
   echo "release.sh: asked for version $version, but CMakeLists.txt's project() says $built" >&2
   exit 1

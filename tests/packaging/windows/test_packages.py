@@ -243,7 +243,10 @@ class InstallerTest(PackageCase):
         self.assertEqual(target, r"C:\Program Files\Quorvel\quorvel.exe")
         self.assertEqual(start_in, "C:\\Program Files\\Quorvel\\")
         # The shortcut's icon and Installed apps' are the installer's copy of MAINICON.
-        (_, product), = entries(PRODUCTS).items()
+        # Registered for the machine: a per-user install registers under HKCU instead.
+        products = entries(PRODUCTS)
+        self.assertEqual(len(products), 1, f"Quorvel's per-machine registrations: {products}")
+        (_, product), = products.items()
         self.assertEqual((product["ProductIcon"], index), (icon, 0))
         self.assertTrue(icon.startswith("C:\\"), icon)
         with open(drive_c(*icon[3:].split("\\")), "rb") as f, \
