@@ -283,7 +283,9 @@ class InstallerTest(PackageCase):
         self.assertEqual(entries(UNINSTALL), {})
         self.assertEqual(entries(PRODUCTS), {})
         self.assertEqual(registry(r"HKLM\Software\Quorvel"), {})
-        self.assertFalse(os.path.exists(drive_c("Program Files", "Quorvel")))
+        folder = drive_c("Program Files", "Quorvel")
+        left = os.listdir(folder) if os.path.exists(folder) else None
+        self.assertIsNone(left, "Program Files\\Quorvel is left, holding these")
         self.assertEqual(shortcuts(), [])
         self.assertEqual(glob.glob(drive_c("windows", "Installer", "*")), [])
 
