@@ -12,6 +12,9 @@ test="$build python3 python3-tk xvfb xauth xdotool x11-utils x11-apps imagemagic
 # The Wine tests' recorder reads each picture of a window through DAMAGE (tests/wine/x_watch.py).
 wine_pictures="libxdamage1"
 test="$test $wine_pictures"
+# The Windows installer's builder (wixl), msibuild for its package code, libfaketime for its dates.
+windows_release="wixl msitools libfaketime"
+test="$test $windows_release"
 
 bench="$build libxdamage-dev python3 x11-apps xvfb x11-utils libfaketime valgrind strace
        libbenchmark-dev gnuplot-nox g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"

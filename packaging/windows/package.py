@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Packs a built quorvel.exe into the Windows release files, the same bytes every time:
+
+  quorvel-VERSION-win64.zip   a folder quorvel-VERSION/ with quorvel.exe, README.txt,
+                              LICENSE.txt and THIRD-PARTY.txt
+  quorvel-VERSION-x64.msi     the installer, built by wixl from quorvel.wxs
+
+Every time stamp is SOURCE_DATE_EPOCH (from the environment). release.sh calls this after
+building the program; the installer tests call it too, for a package of another version.
+
+Usage: package.py VERSION EXE OUTDIR WORKDIR COMMIT
+"""
+
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import time
+import uuid
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+# The product and package codes are name-based UUIDs in a namespace of Quorvel's own, so
+# the same release always gets the same codes and a different one different codes.
+NAMESPACE = uuid.UUID("0D5C7E52-3B8A-4C47-9E0F-6E1B2A7D4F93")
+
+# The zip's members, in this order: (name in the folder, source, text for Windows).
+TEXTS = [
+    ("README.txt", os.path.join(HERE, "README.txt")),
+    ("LICENSE.txt", os.path.join(REPO, "LICENSE")),
+    ("THIRD-PARTY.txt", os.path.join(REPO, "THIRD-PARTY.md")),
+]
+
+
+def windows_text(path, version):
+    """A text file as Windows editors expect it: CRLF line ends, the version filled in."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read().replace("@VERSION@", version)
+    return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
+
+
+def stage(version, exe, folder, epoch):
+    """The release folder's files, every one dated at epoch; returns their names in order."""
+    os.makedirs(folder)
+    names = ["quorvel.exe"]
+    shutil.copyfile(exe, os.path.join(folder, "quorvel.exe"))
+    for name, source in TEXTS:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(windows_text(source, version))
+        names.append(name)
+    for name in names:
+        os.utime(os.path.join(folder, name), (epoch, epoch))
+    return names
+
+
+def make_zip(path, top, folder, names, epoch):
+    # A zip holds local times without a zone and nothing before 1980: UTC, clamped.
+    stamp = time.gmtime(max(epoch, 315532800))[:6]
+    # MS-DOS attributes only (no Unix modes or owners, no extra fields): directory, archive.
+    entries = [(top + "/", None, 0x10)] + [(f"{top}/{n}", os.path.join(folder, n), 0x20)
+                                            for n in names]
+    with zipfile.ZipFile(path + ".new", "w") as archive:
+        for name, source, attributes in entries:
+            info = zipfile.ZipInfo(name, date_time=stamp)
+            info.create_system = 0
+            info.external_attr = attributes
+            if source is None:
+                archive.writestr(info, b"")
+            else:
+                info.compress_type = zipfile.ZIP_DEFLATED
+                with open(source, "rb") as f:
+                    archive.writestr(info, f.read(), compresslevel=9)
+    os.replace(path + ".new", path)
+
+
+def make_msi(path, version, work, folder, epoch, commit):
+    """Builds the installer with wixl, with its clock and package code fixed.
+
+    wixl (msitools 0.101) dates the summary information (created, last saved) with the
+    current time and ignores Package/@Id, writing a random package code instead. So it runs
+    under libfaketime, stopped at epoch, and msibuild then writes the package code: a UUID
+    of the version, the commit and every file packed, so two different packages never share
+    one. The cabinet inside dates its files by their modification times, set to epoch."""
+    digest = hashlib.sha256()
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            digest.update(name.encode() + b"\0" + hashlib.sha256(f.read()).digest())
+    product_code = str(uuid.uuid5(NAMESPACE, f"product {version}")).upper()
+    package_code = str(uuid.uuid5(NAMESPACE, f"package {version} {commit} {digest.hexdigest()}"))
+    package_code = "{" + package_code.upper() + "}"
+
+    # wixl takes only paths relative to the folder it runs in.
+    icon = os.path.join(work, "quorvel.ico")
+    shutil.copyfile(os.path.join(REPO, "src", "app", "quorvel.ico"), icon)
+    os.utime(icon, (epoch, epoch))
+    env = dict(os.environ, TZ="UTC", LD_PRELOAD=FAKETIME_LIB, NO_FAKE_STAT="1",
+               FAKETIME=time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(epoch)))
+    output = os.path.abspath(path + ".new")
+    defines = {"Version": version, "ProductCode": product_code, "PackageCode": package_code,
+               "Stage": os.path.relpath(folder, work), "Icon": "quorvel.ico"}
+    command = ["wixl", "-a", "x64", "-o", output]
+    for key, value in defines.items():
+        command += ["-D", f"{key}={value}"]
+    # wixl only warns about what it does not know (an attribute it ignores, a file it
+    # cannot find) and builds an installer all the same: take a warning as the error it is.
+    built = subprocess.run(command + [os.path.join(HERE, "quorvel.wxs")], cwd=work, env=env,
+                           stderr=subprocess.PIPE, text=True)
+    sys.stderr.write(built.stderr)
+    if built.returncode != 0 or "WARNING" in built.stderr or "CRITICAL" in built.stderr:
+        if os.path.exists(output):
+            os.remove(output)
+        sys.exit(f"package.py: wixl did not build {path} cleanly")
+    subprocess.run(["msibuild", output, "-s", "Quorvel desktop clock", "The Quorvel authors",
+                    "x64;1033", package_code], cwd=work, env=env, check=True)
+    os.replace(output, path)
+
+
+def main():
+    if len(sys.argv) != 6:
+        sys.exit(__doc__.split("\n\n")[-1].strip())
+    version, exe, outdir, work, commit = sys.argv[1:]
+    epoch = int(os.environ["SOURCE_DATE_EPOCH"])
+    top = f"quorvel-{version}"
+    shutil.rmtree(work, ignore_errors=True)
+    folder = os.path.join(work, top)
+    names = stage(version, exe, folder, epoch)
+    os.makedirs(outdir, exist_ok=True)
+    zip_path = os.path.join(outdir, f"{top}-win64.zip")
+    msi_path = os.path.join(outdir, f"{top}-x64.msi")
+    make_zip(zip_path, top, folder, names, epoch)
+    make_msi(msi_path, version, work, folder, epoch, commit)
+    print(zip_path)
+    print(msi_path)
+
+
+if __name__ == "__main__":
+    main()
