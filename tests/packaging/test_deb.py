@@ -218,8 +218,10 @@ class InstalledTest(harness.ClockTestCase):
             # A folder stays only while another package owns it or has files in it.
             owned = run(["dpkg-query", "-S", folder], check=False).strip() != ""
             self.assertTrue(owned or os.listdir(folder), f"{folder} left empty after purge")
-        strays = run(["find", "/usr", "/etc", "/var/lib/dpkg/info", "-iname", "*quorvel*"])
-        self.assertEqual(strays, "")
+        # Nor anything it made itself, wherever a package keeps things.
+        strays = run(["find", *filter(os.path.isdir, ["/etc", "/opt", "/usr", "/var"]), "-xdev",
+                      "-iname", "*quorvel*"])
+        self.assertEqual(strays, "", "left after purge")
 
     def check_menu_entry_and_icon(self):
         path, entry, data_dirs = desktop_entry(APP_ID + ".desktop")
