@@ -31,6 +31,7 @@ import harness  # noqa: E402  (found through the path above)
 APP_ID = "io.github.quorvel.Quorvel"
 OUT = os.path.join(REPO, "build", "packaging")
 DEBS = {}
+OURS = []  # not empty once the tests know that any quorvel installed is theirs
 BUILD_TIMEOUT = 900
 APT_TIMEOUT = 300
 
@@ -59,25 +60,27 @@ def installed():
 
 
 def purge():
-    if run(["dpkg-query", "-W", "quorvel"], check=False).startswith("quorvel"):
+    if OURS and run(["dpkg-query", "-W", "quorvel"], check=False).startswith("quorvel"):
         apt("purge", "quorvel")
 
 
 def setUpModule():
     if os.geteuid() != 0:
         raise unittest.SkipTest("installs a package: run as root")
+    # Someone's own quorvel is theirs: the tests remove only the one they installed.
+    if run(["dpkg-query", "-W", "quorvel"], check=False).startswith("quorvel"):
+        raise RuntimeError("quorvel is installed on this machine, and these tests install "
+                           "and purge it: remove it first (apt-get purge quorvel)")
+    OURS.append(True)
     for revision in (1, 2):
         out = os.path.join(OUT, f"revision-{revision}")
         run([os.path.join(REPO, "packaging", "linux", "build-deb.sh"), str(revision), out],
             timeout=BUILD_TIMEOUT)
         DEBS[revision] = os.path.join(out, f"quorvel_{version()}-{revision}_amd64.deb")
-    # A quorvel left installed by an earlier run would hide what this one installs.
-    purge()
 
 
 def tearDownModule():
-    if os.geteuid() == 0:
-        purge()
+    purge()
 
 
 class CheckersTest(unittest.TestCase):
