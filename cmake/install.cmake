@@ -1,5 +1,6 @@
 # Install rules for the Linux build: the program, its menu entry and its icon
-# in the hicolor theme, where desktops look up Icon=quorvel. Include after the
+# in the hicolor theme, where desktops look up Icon=quorvel, its AppStream
+# metainfo, its manual page and the notices of the code linked into it. Include after the
 # platform has defined the quorvel target.
 if(NOT WIN32)
   include(GNUInstallDirs)
@@ -11,8 +12,28 @@ if(NOT WIN32)
   set(quorvel_app_dir ${CMAKE_CURRENT_LIST_DIR}/../src/app)
 
   install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Desktops and software centres know the program by one reverse-DNS id: the menu
+  # entry's file name, the AppStream component and its launchable.
+  set(quorvel_app_id io.github.quorvel.Quorvel)
   install(FILES ${quorvel_app_dir}/quorvel.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+          RENAME ${quorvel_app_id}.desktop)
   install(FILES ${quorvel_app_dir}/quorvel.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps)
+  install(FILES ${quorvel_app_dir}/quorvel.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+  # The release date is the build's SOURCE_DATE_EPOCH (the last commit's time when
+  # scripts/release.sh builds), so the same source gives the same files.
+  string(TIMESTAMP QUORVEL_RELEASE_DATE "%Y-%m-%d" UTC)
+  set(quorvel_linux_dir ${CMAKE_CURRENT_LIST_DIR}/../packaging/linux)
+  configure_file(${quorvel_linux_dir}/${quorvel_app_id}.metainfo.xml.in
+                 ${CMAKE_BINARY_DIR}/packaging/${quorvel_app_id}.metainfo.xml @ONLY)
+  configure_file(${quorvel_linux_dir}/quorvel.1.in ${CMAKE_BINARY_DIR}/packaging/quorvel.1
+                 @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/${quorvel_app_id}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/quorvel.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/../THIRD-PARTY.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

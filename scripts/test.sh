@@ -32,3 +32,7 @@ if [ -x tests/wine/prefix.sh ]; then
   tests/wine/prefix.sh build/windows
 fi
 ctest --preset windows
+
+echo "== Packages: the .deb installed, upgraded and purged; two release builds compared =="
+./scripts/deps.sh package
+PYTHONDONTWRITEBYTECODE=1 python3 -m unittest discover -v -s tests/packaging

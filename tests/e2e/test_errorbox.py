@@ -235,6 +235,35 @@ class ErrorBoxTest(unittest.TestCase):
         self.assertIn('lost the connection to the X display "' + server.display + '"', lines[0])
 
 
+class ReplacedExecutableTest(unittest.TestCase):
+    """A package upgrade writes the new executable beside the old one and renames it over
+    it while the program runs; from then on /proc/<pid>/exe reads ".../name (deleted)"."""
+
+    def test_box_after_the_file_is_replaced_keeps_the_executable_name(self):
+        folder = os.path.join(os.path.dirname(PROBE), "replaced-probe")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        path = os.path.join(folder, "upgrade-probe")
+        shutil.copy(PROBE, path)
+        probe = Probe("show", path)
+        self.addCleanup(probe.stop)
+        SERVER.keys(SERVER.window("upgrade-probe"), "Return")
+        window = SERVER.window(PROBE_CAPTION)
+
+        # The way dpkg does it: the new file under a temporary name, then rename(2).
+        shutil.copy(PROBE, path + ".dpkg-new")
+        os.rename(path + ".dpkg-new", path)
+        self.assertTrue(os.readlink("/proc/%d/exe" % probe.process.pid).endswith(" (deleted)"))
+
+        SERVER.click(window, 10, 10)
+        box = SERVER.window("upgrade-probe")
+        self.assertEqual(SERVER.run("xdotool", "getwindowname", box).strip(), "upgrade-probe")
+        self.assertEqual(SERVER.run("xdotool", "search", "--name", "deleted").split(), [])
+        SERVER.keys(box, "Escape")
+        self.assertEqual(probe.exit_code(), 0)
+
+
 def setUpModule():
     global SERVER
     SERVER = Desktop()

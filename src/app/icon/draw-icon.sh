@@ -6,6 +6,8 @@
 #   quorvel.png  48x48, for the desktop (share/icons/hicolor/48x48/apps)
 #   quorvel.ico  48x48 in 256 colours, MAINICON in the Windows resources
 #   quorvel.xpm  the same picture as C++ source, for the window icon on X11
+#   quorvel.svg  the same drawing as vectors, for HiDPI launchers and software
+#                centres (share/icons/hicolor/scalable/apps)
 #
 # All three come from one master picture with on/off transparency, so they
 # show the same pixels; the ICO's 1-bit mask could not carry soft edges anyway.
@@ -43,6 +45,22 @@ trap 'rm -rf "$tmp"' EXIT
   -background none -alpha on \
   -colors 255 +dither -depth 8 \
   "$tmp/master.png"
+
+# The vector icon repeats the drawing above on the same 192-unit grid.
+# ImageMagick puts pixel centres on whole numbers and SVG puts pixel edges
+# there, so every coordinate is half a unit further right and down; the
+# sizes are the same.
+cat >"$out/quorvel.svg" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48" viewBox="0 0 192 192">
+  <circle cx="96" cy="96" r="90" fill="#ffffff" stroke="#400040" stroke-width="8"/>
+  <g stroke="#202020" stroke-linecap="round">
+    <line x1="96" y1="96" x2="54.5" y2="120" stroke-width="12"/>
+    <line x1="96" y1="96" x2="96" y2="26.5" stroke-width="8"/>
+  </g>
+  <circle cx="96" cy="96" r="10" fill="#202020"/>
+</svg>
+EOF
 
 # ImageMagick's XPM and ICO writers each fold a few near-equal colours
 # together; taking every file from the XPM keeps their pixels the same.

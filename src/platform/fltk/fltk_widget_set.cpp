@@ -41,7 +41,13 @@ std::string runningExecutable() {
 
 }  // namespace
 
-FltkWidgetSet::FltkWidgetSet(std::string argv0) : argv0_(std::move(argv0)) {
+FltkWidgetSet::FltkWidgetSet(std::string argv0) {
+  // Read once, now: a package upgrade replaces the file under the running program, and
+  // from then on the link reads ".../quorvel (deleted)".
+  executablePath_ = runningExecutable();
+  if (executablePath_.empty()) {
+    executablePath_ = std::move(argv0);
+  }
   openDisplay();
   // The desktop's colours, where X resources give them, as FLTK's own programs take them.
   Fl::get_system_colors();
@@ -61,8 +67,7 @@ void FltkWidgetSet::initialize(std::string_view title) {
 }
 
 std::string FltkWidgetSet::executablePath() {
-  std::string path = runningExecutable();
-  return path.empty() ? argv0_ : path;
+  return executablePath_;
 }
 
 core::Size FltkWidgetSet::screenSize() {

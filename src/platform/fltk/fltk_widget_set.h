@@ -46,7 +46,8 @@ class FltkWidgetSet final : public ui::WidgetSet {
   void quit() override;
 
  private:
-  std::string argv0_;
+  // The executable as it was at start-up.
+  std::string executablePath_;
   // Window class and icon name of every window; FLTK keeps the pointer, not a copy.
   std::string title_;
   std::unique_ptr<Fl_RGB_Image> icon_;

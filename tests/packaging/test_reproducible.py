@@ -1,0 +1,130 @@
+"""Two release builds of the same commit make the same bytes.
+
+Clones the current commit twice under build/packaging/reproducible/ and runs
+scripts/release.sh in each, one after the other, with a different time zone, locale and
+umask, then compares the .deb, the zip, the program inside the zip and the MSI byte for
+byte. On a mismatch diffoscope shows where the two differ. What is compared is the
+commit: changes not committed are not in the clones.
+
+Run from the top of the tree: python3 -m unittest discover -s tests/packaging -v
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import unittest
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+WORK = os.path.join(REPO, "build", "packaging", "reproducible")
+RELEASE_TIMEOUT = 1800
+
+# The one place that lets the MSI differ between the two builds. Keep it False unless
+# wixl cannot write the same bytes twice; the README then says which bytes differ.
+MSI_MAY_DIFFER = False
+
+RUNS = {
+    "first": {"TZ": "UTC", "LC_ALL": "C.UTF-8", "umask": 0o022},
+    "second": {"TZ": "Pacific/Chatham", "LC_ALL": "de_DE.UTF-8", "umask": 0o002},
+}
+RESULTS = {}
+
+
+def version():
+    with open(os.path.join(REPO, "CMakeLists.txt")) as f:
+        return re.search(r"^project\(quorvel VERSION ([0-9.]+)", f.read(), re.M).group(1)
+
+
+def release(name):
+    """Runs scripts/release.sh in a fresh clone; returns (clone, exit code, output)."""
+    clone = os.path.join(WORK, name)
+    subprocess.run(["git", "clone", "-q", "--no-local", REPO, clone], check=True, timeout=300)
+    settings = RUNS[name]
+    env = dict(os.environ, TZ=settings["TZ"], LC_ALL=settings["LC_ALL"], LANG=settings["LC_ALL"])
+    env.pop("SOURCE_DATE_EPOCH", None)
+    env.pop("QUORVEL_RELEASE_DIR", None)
+    result = subprocess.run([os.path.join(clone, "scripts", "release.sh")], cwd=clone, env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                            timeout=RELEASE_TIMEOUT,
+                            preexec_fn=lambda: os.umask(settings["umask"]))
+    return clone, result.returncode, result.stdout
+
+
+def setUpModule():
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
+    for name in RUNS:
+        RESULTS[name] = release(name)
+
+
+def tearDownModule():
+    shutil.rmtree(WORK, ignore_errors=True)
+
+
+class ReproducibleTest(unittest.TestCase):
+
+    def output(self, name, file):
+        return os.path.join(RESULTS[name][0], "build", "release", file)
+
+    def windows_script_missing(self):
+        return not os.path.exists(
+            os.path.join(RESULTS["first"][0], "packaging", "windows", "release.sh"))
+
+    def assert_release_made(self, name):
+        clone, code, out = RESULTS[name]
+        if code != 0 and self.windows_script_missing():
+            # release.sh builds the .deb first, then stops for want of the Windows script.
+            self.assertIn("packaging/windows/release.sh is missing", out)
+            return
+        self.assertEqual(code, 0, f"scripts/release.sh in {clone}:\n{out[-4000:]}")
+
+    def assert_same(self, first, second, what):
+        with open(first, "rb") as a, open(second, "rb") as b:
+            if a.read() == b.read():
+                return
+        diff = subprocess.run(["diffoscope", "--no-progress", "--max-report-size", "200000",
+                               first, second], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True, timeout=600).stdout
+        self.fail(f"the two builds' {what} differ:\n{diff[-20000:]}")
+
+    def test_both_runs_made_their_files(self):
+        for name in RUNS:
+            with self.subTest(run=name):
+                self.assert_release_made(name)
+
+    def test_debian_package_is_the_same(self):
+        deb = f"quorvel_{version()}-1_amd64.deb"
+        self.assert_same(self.output("first", deb), self.output("second", deb), deb)
+
+    def test_windows_files_are_the_same(self):
+        if self.windows_script_missing():
+            self.skipTest("packaging/windows/release.sh is not in this tree: the zip, the "
+                          "exe inside it and the msi are not compared")
+        zip_name = f"quorvel-{version()}-win64.zip"
+        msi = f"quorvel-{version()}-x64.msi"
+        zips = [self.output(name, zip_name) for name in RUNS]
+        with self.subTest(file="quorvel.exe"):
+            exes = []
+            for path in zips:
+                with zipfile.ZipFile(path) as z:
+                    member = f"quorvel-{version()}/quorvel.exe"
+                    target = path + ".quorvel.exe"
+                    with z.open(member) as src, open(target, "wb") as dst:
+                        shutil.copyfileobj(src, dst)
+                    exes.append(target)
+            self.assert_same(*exes, "quorvel.exe")
+        with self.subTest(file=zip_name):
+            self.assert_same(*zips, zip_name)
+        with self.subTest(file=msi):
+            if MSI_MAY_DIFFER:
+                self.skipTest("MSI_MAY_DIFFER is set: the msi is not compared")
+            self.assert_same(*(self.output(name, msi) for name in RUNS), msi)
+        with self.subTest(file="SHA256SUMS"):
+            self.assert_same(*(self.output(name, "SHA256SUMS") for name in RUNS),
+                             "SHA256SUMS")
+
+
+if __name__ == "__main__":
+    unittest.main()
