@@ -3,7 +3,8 @@
 #   deps.sh build    compiler, CMake, FLTK, GoogleTest
 #   deps.sh test     all of build, plus X server, desktop tools, locales, MinGW-w64, Wine
 #   deps.sh bench    all of build, plus the peer clocks and the measuring tools
-#   deps.sh package  all of build, plus the Debian packaging tools and their checkers
+#   deps.sh package  all of build, plus the Debian packaging tools and their checkers, and
+#                    what the Windows zip and installer are made with
 set -eu
 
 build="cmake g++ make libfltk1.3-dev libx11-dev libxft-dev libfontconfig1-dev libxinerama-dev
@@ -21,7 +22,7 @@ bench="$build libxdamage-dev python3 x11-apps xvfb x11-utils libfaketime valgrin
        libbenchmark-dev gnuplot-nox g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
 
 package="$build debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils
-         hicolor-icon-theme"
+         hicolor-icon-theme python3 g++-mingw-w64-x86-64-posix mingw-w64-tools $windows_release"
 # Installed without what they recommend: diffoscope-minimal recommends the format tools
 # of the full diffoscope (ffmpeg, R, ghostscript ...), hundreds of megabytes that a .deb,
 # a zip and an executable do not need.
