@@ -10,12 +10,21 @@ build="cmake g++ make libfltk1.3-dev libx11-dev libxft-dev libfontconfig1-dev li
 test="$build python3 python3-tk xvfb xauth xdotool x11-utils x11-apps imagemagick libfaketime openbox locales
       locales-all valgrind clang-14 libclang-rt-14-dev g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
 
+# RandR names the primary monitor the window is centred on.
+build="$build libxrandr-dev"
+# Reading the error box from the screen (OCR), the DAMAGE recorder of the first frames, and
+# RandR outputs for the multi-monitor tests.
+test="$test tesseract-ocr libxdamage-dev x11-xserver-utils"
+# Xorg with its dummy driver: a server with several monitors. Installed without Xorg's
+# recommendations (GL drivers, logind), which the tests do not use.
+lean_test="xserver-xorg-core xserver-xorg-video-dummy"
+
 bench="$build libxdamage-dev python3 x11-apps xvfb x11-utils libfaketime valgrind strace
        libbenchmark-dev gnuplot-nox g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
 
 case "${1:-}" in
   build) wanted=$build ;;
-  test) wanted=$test ;;
+  test) wanted="$test $lean_test" ;;
   bench) wanted=$bench ;;
   *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
 esac
@@ -37,5 +46,14 @@ fi
 echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
 $as_root apt-get update -q
+lean="" full=""
+for p in $missing; do
+  case " $lean_test " in
+    *" $p "*) lean="$lean $p" ;;
+    *) full="$full $p" ;;
+  esac
+done
 # shellcheck disable=SC2086
-$as_root apt-get install -y -q $missing
+[ -z "$full" ] || $as_root apt-get install -y -q $full
+# shellcheck disable=SC2086
+[ -z "$lean" ] || $as_root apt-get install -y -q --no-install-recommends $lean

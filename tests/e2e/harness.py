@@ -338,14 +338,18 @@ class XServer:
         self.display = None
         self.home = None
 
+    def command(self, displayfd):
+        """The X server's command line; it writes its display number to `displayfd`."""
+        return ["Xvfb", "-displayfd", str(displayfd), "-screen", "0",
+                f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"]
+
     def start(self):
         self.home = tempfile.mkdtemp(prefix="quorvel-e2e-")
         read_end, write_end = os.pipe()
         try:
             with open(self.path("xvfb.log"), "w") as log:
                 self.xvfb = subprocess.Popen(
-                    ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                     f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+                    self.command(write_end),
                     pass_fds=(write_end,), stdin=subprocess.DEVNULL,
                     stdout=subprocess.DEVNULL, stderr=log, start_new_session=True,
                     preexec_fn=die_with_test)
@@ -356,10 +360,10 @@ class XServer:
             while not number.endswith(b"\n"):
                 remaining = deadline - time.monotonic()
                 if remaining <= 0 or not select.select([read_end], [], [], remaining)[0]:
-                    raise RuntimeError("Xvfb did not report its display number")
+                    raise RuntimeError(f"{self.command(0)[0]} did not report its display number")
                 chunk = os.read(read_end, 16)
                 if not chunk:
-                    raise RuntimeError(f"Xvfb ended: {self.log('xvfb.log')}")
+                    raise RuntimeError(f"{self.command(0)[0]} ended: {self.log('xvfb.log')}")
                 number += chunk
             self.display = ":" + number.decode().strip()
         finally:
