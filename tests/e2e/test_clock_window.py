@@ -1,11 +1,12 @@
 """The window itself: where it opens, what it tells the window manager, and that the
-keyboard changes nothing in it. Also keeps the README's picture of it current."""
+keyboard changes nothing in it. Also takes the README's picture of it, into the build
+folder: scripts/screenshots.sh copies it to docs/."""
 
 import os
 import time
 import unittest
 
-from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, REPO, ClockTestCase, Image, gaze_at)
+from harness import CLIENT_HEIGHT, CLIENT_WIDTH, ClockTestCase, artifacts_dir, gaze_at
 
 DAY = "2026-12-16"
 
@@ -18,10 +19,6 @@ PLACEMENTS = [
     ((1025, 769), (300, 297)),
     ((400, 150), (-12, -12)),
 ]
-
-SCREENSHOT = os.environ.get("QUORVEL_README_SCREENSHOT") or os.path.join(
-    REPO, "docs", "quorvel-linux.png")
-
 
 class PlacementTest(ClockTestCase):
     """Without a window manager the window is its own outer frame."""
@@ -188,17 +185,9 @@ class ReadmeScreenshotTest(ClockTestCase):
     def test_picture_at_ten_past_ten(self):
         program = self.launch(f"{DAY} 10:10:00")
         self.wait_for_pupils(program, *gaze_at(10, 10), "at 10:10")
-        image = program.client_image()
-        try:
-            with open(SCREENSHOT, "rb") as f:
-                current = Image.from_png(f.read())
-        except OSError:
-            current = None
-        # Written only when the picture changed, so the file stays as it is in git.
-        if current != image:
-            os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
-            with open(SCREENSHOT, "wb") as f:
-                f.write(image.png())
+        # Into the build folder only: a test run leaves the sources as they were.
+        with open(os.path.join(artifacts_dir(), "quorvel-linux.png"), "wb") as f:
+            f.write(program.client_image().png())
 
 
 if __name__ == "__main__":
