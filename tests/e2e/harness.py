@@ -275,14 +275,17 @@ def expected_pupils(left_eye, right_eye):
     }
 
 
-def start_openbox(env, folder):
+def start_openbox(env, folder, focus_new=True):
     """Starts openbox on env's display, with its configuration and log in `folder`, and
-    returns it once it manages new windows and takes its key bindings."""
+    returns it once it manages new windows and takes its key bindings. Without
+    `focus_new`, openbox leaves the focus where it is when a window maps."""
     # Debian's configuration, without the minimise animation, whose frames show the
     # window off its place for a moment after a restore.
     with open("/etc/xdg/openbox/rc.xml") as f:
         config = f.read().replace("<animateIconify>yes</animateIconify>",
                                   "<animateIconify>no</animateIconify>")
+    if not focus_new:
+        config = config.replace("<focusNew>yes</focusNew>", "<focusNew>no</focusNew>")
     config_path = os.path.join(folder, "rc.xml")
     log_path = os.path.join(folder, "openbox.log")
     with open(config_path, "w") as f:

@@ -13,4 +13,8 @@ void openDisplay();
 // names one, else the first Xinerama screen, else the whole screen.
 core::Rect primaryMonitor();
 
+// Asks the window manager, as EWMH has an application do it, to make `window` (a shown
+// top-level window) the active one: raised and given the keyboard.
+void askToActivate(unsigned long window);
+
 }  // namespace fltk

@@ -5,6 +5,7 @@
 #include <FL/Fl_Input.H>
 #include <FL/x.H>
 
+#include "platform/fltk/display.h"
 #include "platform/fltk/fltk_canvas.h"
 
 namespace fltk {
@@ -215,8 +216,14 @@ class FormWindow final : public ui::NativeWindow {
     XFlush(fl_display);
   }
 
-  // Showing a shown window raises it.
-  void bringToFront() override { widget_.show(); }
+  // The window manager decides the keyboard focus, so it is asked to activate the window
+  // as well, with the time of the user's launch: FLTK's own show() of a shown window asks
+  // without a time, which a window manager may take as no user action at all.
+  void bringToFront() override {
+    const Window xid = fl_xid(&widget_);
+    XMapRaised(fl_display, xid);
+    askToActivate(xid);
+  }
 
   void drawNow(const std::function<void(ui::Canvas&)>& draw) override {
     if (!widget_.shown() || widget_.gone()) {
