@@ -111,17 +111,29 @@ class FirstFramesTest(ClockTestCase):
         frames = [read_ppm(path) for wid, path in watch.events("frame")
                   if wid == str(int(program.window, 0))]
         self.assertTrue(frames, f"xwatch saw no picture of the window: {watch.lines}")
+        expected = expected_pupils(*gaze_at(hour, minute))
+        self.assertEqual(harness.describe_pupils(frames[-1]), expected, "the last picture")
+        face = frames[-1].at(0, 0)
+
+        def keep(n, image):
+            path = os.path.join(harness.artifacts_dir(), f"start-frame-{hour}-{minute}-{n}.png")
+            with open(path, "wb") as f:
+                f.write(image.png())
+            return path
+
         for n, image in enumerate(frames):
             for eye, box in (("LeftEye", DESIGN_LEFT_EYE), ("RightEye", DESIGN_RIGHT_EYE)):
                 if covers_design_box(image, box):
-                    path = os.path.join(harness.artifacts_dir(),
-                                        f"design-frame-{hour}-{minute}-{n}.png")
-                    with open(path, "wb") as f:
-                        f.write(image.png())
                     self.fail(f"picture {n + 1} of {len(frames)} shows {eye} at its design "
-                              f"position {box}: {path}")
-        self.assertEqual(harness.describe_pupils(frames[-1]),
-                         expected_pupils(*gaze_at(hour, minute)), "the last picture")
+                              f"position {box}: {keep(n, image)}")
+            # Before its first paint the window shows what the server fills it with, one
+            # colour; every picture after that is the finished one, never pupils drawn on
+            # a window that was not painted yet.
+            blank = len(set(image.pixels)) == 1
+            if not blank and (image.at(0, 0) != face or
+                              harness.describe_pupils(image) != expected):
+                self.fail(f"picture {n + 1} of {len(frames)} is neither blank nor the "
+                          f"finished picture: {keep(n, image)}")
 
 
 class ActivationTest(ClockTestCase):

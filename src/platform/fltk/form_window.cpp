@@ -212,6 +212,10 @@ class FormWindow final : public ui::NativeWindow {
       XFree(hints);
     }
     XMoveWindow(fl_display, xid, wanted_.x, wanted_.y);
+    // The first paint, which FLTK makes at the first Expose, is then of the whole window.
+    // Otherwise it would bring only the boxes the hidden update marked: the pupils alone
+    // on an unpainted window for a moment, and the rest after them.
+    widget_.redraw();
     XUngrabServer(fl_display);
     XFlush(fl_display);
   }
