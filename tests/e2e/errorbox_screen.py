@@ -15,8 +15,19 @@ What is found comes from a picture of the box's window (xwd), never from the pro
 - the text: the page right of the icon, by OCR.
 
 OCR is made reliable by scaling each crop 3x and cutting it to black and white at 60%
-grey; words are compared exactly after joining runs of blanks, with no confusion map.
+grey. Lines are compared exactly after joining runs of blanks, and after one known
+confusion is folded on both sides: in this font tesseract reads an "s" after "%" as "5"
+at some scales, so every "5" counts as "s". A fault that turns one into the other goes
+unseen; nothing else is forgiven.
 """
+
+# Characters tesseract confuses in FLTK's Helvetica here; folded the same way in what is
+# read and in what is expected.
+CONFUSIONS = str.maketrans({"5": "s"})
+
+
+def normalised(lines):
+    return [re.sub(r"\s+", " ", line).strip().translate(CONFUSIONS) for line in lines]
 
 import os
 import re
@@ -219,7 +230,7 @@ def assert_box(test, seen, message_lines):
     expected_text = message_lines + ["Press OK to ignore and risk data corruption.",
                                      "Press Cancel to kill the program."]
     problems = []
-    if seen["text"] != expected_text:
+    if normalised(seen["text"]) != normalised(expected_text):
         problems.append(f"text {seen['text']}, expected {expected_text}")
     if not seen["icon"]:
         problems.append("no error icon (a red disc with a white cross)")
