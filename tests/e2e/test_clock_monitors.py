@@ -157,6 +157,8 @@ class MonitorCase(ClockTestCase):
     """Helpers shared by the server layouts below; one Xorg per class."""
 
     SERVER_SCREENS = None
+    # Libraries preloaded into the programs besides libfaketime.
+    PRELOAD = []
 
     @classmethod
     def setUpClass(cls):
@@ -167,8 +169,14 @@ class MonitorCase(ClockTestCase):
             cls.server.stop()
             raise
 
+    def preload(self):
+        return [os.environ.get(variable) or os.path.join(os.path.dirname(program_path()),
+                                                         default)
+                for variable, default in self.PRELOAD]
+
     def check_window(self, monitor, corner, what):
-        program = self.launch()
+        program = self.launch(extra_env={"LD_PRELOAD": " ".join(self.preload() +
+                                                                [harness.FAKETIME_LIB])})
         x, y, w, h, state = program.geometry()
         if ((x, y), (w, h), state) != (corner, (CLIENT_WIDTH, CLIENT_HEIGHT), "IsViewable"):
             self.fail_with_screenshot(
@@ -181,6 +189,8 @@ class MonitorCase(ClockTestCase):
         probe = os.environ.get("QUORVEL_ERRORBOX_PROBE") or os.path.join(
             os.path.dirname(program_path()), "errorbox_probe")
         env = self.server.env()
+        if self.preload():
+            env["LD_PRELOAD"] = " ".join(self.preload())
         box = subprocess.Popen([probe, "show"], env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True, preexec_fn=harness.die_with_test)
@@ -225,6 +235,21 @@ class RandrPrimaryTest(MonitorCase):
                             None)
         self.assertFalse(any(m[4] for m in self.server.monitors().values()))
         self.check_window((1280, 0, 1920, 1080), (1280 + 748, 453), "no primary output")
+
+
+@need_root
+class RandrWithoutXineramaTest(RandrPrimaryTest):
+    """The same, with Xinerama hidden from the programs (a preloaded library answers that
+    it is not there), as on a server with RandR alone: only RandR names the primary
+    monitor, and without a primary output the whole screen is used."""
+
+    PRELOAD = [("QUORVEL_HIDE_XINERAMA", "tests/e2e/libhide_xinerama.so")]
+
+    def test_without_a_primary_output_the_first_xinerama_screen(self):
+        self.server.arrange({"DUMMY0": (1920, 1080, 1280, 0), "DUMMY1": (1280, 1024, 0, 0)},
+                            None)
+        self.check_window((0, 0, 3200, 1080), ((3200 - 424) // 2, (1080 - 174) // 2),
+                          "no primary output, no Xinerama: the whole screen")
 
 
 @need_root
