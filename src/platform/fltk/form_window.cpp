@@ -221,8 +221,8 @@ class FormWindow final : public ui::NativeWindow {
   }
 
   // The window manager decides the keyboard focus, so it is asked to activate the window
-  // as well, with the time of the user's launch: FLTK's own show() of a shown window asks
-  // without a time, which a window manager may take as no user action at all.
+  // as well, with the time of the user's launch. FLTK asks too when Edit1 takes the
+  // focus, but without a time, which a window manager may take as no user action at all.
   void bringToFront() override {
     const Window xid = fl_xid(&widget_);
     XMapRaised(fl_display, xid);
