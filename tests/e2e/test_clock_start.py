@@ -2,7 +2,6 @@
 pictures, the request to activate it, and a start-up whose timer the system refuses."""
 
 import os
-import re
 import subprocess
 import threading
 import time
@@ -145,7 +144,7 @@ class ActivationTest(ClockTestCase):
         for startup_id, expected_time in (("launcher-42-host-quorvel-0_TIME7340", "7340"),
                                           (None, None)):
             with self.subTest(startup_id=startup_id):
-                watch = Watch(self.server)
+                watch = Watch(self.server, "Quorvel")
                 self.addCleanup(watch.stop)
                 extra = {"DESKTOP_STARTUP_ID": startup_id} if startup_id else {}
                 program = self.launch(extra_env=extra)
@@ -166,7 +165,8 @@ class RefusedTimerTest(ClockTestCase):
 
     def launch_refused(self):
         shim = helper("QUORVEL_REFUSE_TIMERS", "tests/e2e/librefuse_timers.so")
-        watch = Watch(self.server)
+        watch = Watch(self.server, "Quorvel")
+        self.addCleanup(watch.stop)
         program = self.launch(extra_env={"LD_PRELOAD": f"{shim} {FAKETIME_LIB}"},
                               find_window=False)
         box = errorbox_screen.find_box(self.server, "quorvel", program)
