@@ -34,11 +34,13 @@ constexpr Rect circleSquare(Rect box) {
   return {box.left + (box.width - d) / 2, box.top + (box.height - d) / 2, d, d};
 }
 
-// Where the outer window's top-left corner goes at the first show. The client size is
-// used, not the outer size, and nothing is clamped: on a screen smaller than the window
-// the corner goes negative.
-constexpr Point centredPosition(Size screen, Size client) {
-  return {(screen.width - client.width) / 2, (screen.height - client.height) / 2};
+// Where the outer window's top-left corner goes at the first show: centred on `monitor`
+// (the primary monitor, in root-window pixels). The client size is used, not the outer
+// size, and nothing is clamped: on a monitor smaller than the window the corner goes
+// left of or above the monitor's own corner.
+constexpr Point centredPosition(Rect monitor, Size client) {
+  return {monitor.left + (monitor.width - client.width) / 2,
+          monitor.top + (monitor.height - client.height) / 2};
 }
 
 }  // namespace core

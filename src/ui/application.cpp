@@ -55,7 +55,7 @@ bool Application::loadForm(Form& form, std::string_view className, Binding& bind
   if (mainForm_ == nullptr) {
     mainForm_ = &form;
   }
-  form.place(core::centredPosition(widgetSet_.screenSize(), form.clientSize()));
+  form.place(core::centredPosition(widgetSet_.primaryMonitor(), form.clientSize()));
   // The show handler runs while the window is still hidden, so it appears already drawn.
   dispatch(form.OnShow, &form);
   if (!terminated_) {

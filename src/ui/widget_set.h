@@ -89,7 +89,9 @@ class WidgetSet {
   // How the platform's message box breaks lines.
   virtual std::string_view lineBreak() = 0;
 
-  virtual core::Size screenSize() = 0;
+  // The whole primary monitor, panels included, in root-window pixels: where it starts
+  // as well as its size, since with several monitors it need not start at (0,0).
+  virtual core::Rect primaryMonitor() = 0;
   virtual core::Rgb buttonFace() = 0;
   virtual core::TimeOfDay localTime() = 0;
   virtual core::TimeFormat timeFormat() = 0;

@@ -3,12 +3,12 @@
 # parallel; every test class starts its own X server on a free display.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-foreach(theme IN ITEMS time clicks window timer exit)
+foreach(theme IN ITEMS time clicks window timer exit monitors start)
   add_test(NAME e2e_clock_${theme}
            COMMAND ${Python3_EXECUTABLE} -m unittest -v test_clock_${theme}
            WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
   # Failure screenshots go to the build directory; no bytecode lands in the sources.
   set_tests_properties(e2e_clock_${theme} PROPERTIES
     TIMEOUT 240
-    ENVIRONMENT "QUORVEL_PROGRAM=$<TARGET_FILE:quorvel>;PYTHONDONTWRITEBYTECODE=1;QUORVEL_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts")
+    ENVIRONMENT "QUORVEL_PROGRAM=$<TARGET_FILE:quorvel>;PYTHONDONTWRITEBYTECODE=1;QUORVEL_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts;QUORVEL_ERRORBOX_PROBE=$<TARGET_FILE:errorbox_probe>;QUORVEL_XWATCH=$<TARGET_FILE:xwatch>;QUORVEL_REFUSE_TIMERS=$<TARGET_FILE:refuse_timers>;QUORVEL_HIDE_XINERAMA=$<TARGET_FILE:hide_xinerama>")
 endforeach()

@@ -275,14 +275,17 @@ def expected_pupils(left_eye, right_eye):
     }
 
 
-def start_openbox(env, folder):
+def start_openbox(env, folder, focus_new=True):
     """Starts openbox on env's display, with its configuration and log in `folder`, and
-    returns it once it manages new windows and takes its key bindings."""
+    returns it once it manages new windows and takes its key bindings. Without
+    `focus_new`, openbox leaves the focus where it is when a window maps."""
     # Debian's configuration, without the minimise animation, whose frames show the
     # window off its place for a moment after a restore.
     with open("/etc/xdg/openbox/rc.xml") as f:
         config = f.read().replace("<animateIconify>yes</animateIconify>",
                                   "<animateIconify>no</animateIconify>")
+    if not focus_new:
+        config = config.replace("<focusNew>yes</focusNew>", "<focusNew>no</focusNew>")
     config_path = os.path.join(folder, "rc.xml")
     log_path = os.path.join(folder, "openbox.log")
     with open(config_path, "w") as f:
@@ -338,14 +341,18 @@ class XServer:
         self.display = None
         self.home = None
 
+    def command(self, displayfd):
+        """The X server's command line; it writes its display number to `displayfd`."""
+        return ["Xvfb", "-displayfd", str(displayfd), "-screen", "0",
+                f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"]
+
     def start(self):
         self.home = tempfile.mkdtemp(prefix="quorvel-e2e-")
         read_end, write_end = os.pipe()
         try:
             with open(self.path("xvfb.log"), "w") as log:
                 self.xvfb = subprocess.Popen(
-                    ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                     f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+                    self.command(write_end),
                     pass_fds=(write_end,), stdin=subprocess.DEVNULL,
                     stdout=subprocess.DEVNULL, stderr=log, start_new_session=True,
                     preexec_fn=die_with_test)
@@ -356,10 +363,10 @@ class XServer:
             while not number.endswith(b"\n"):
                 remaining = deadline - time.monotonic()
                 if remaining <= 0 or not select.select([read_end], [], [], remaining)[0]:
-                    raise RuntimeError("Xvfb did not report its display number")
+                    raise RuntimeError(f"{self.command(0)[0]} did not report its display number")
                 chunk = os.read(read_end, 16)
                 if not chunk:
-                    raise RuntimeError(f"Xvfb ended: {self.log('xvfb.log')}")
+                    raise RuntimeError(f"{self.command(0)[0]} ended: {self.log('xvfb.log')}")
                 number += chunk
             self.display = ":" + number.decode().strip()
         finally:

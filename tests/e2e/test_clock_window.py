@@ -1,11 +1,14 @@
 """The window itself: where it opens, what it tells the window manager, and that the
-keyboard changes nothing in it. Also keeps the README's picture of it current."""
+keyboard changes nothing in it. Also takes the README's picture of it, into the build
+folder: scripts/screenshots.sh copies it to docs/."""
 
 import os
+import subprocess
 import time
 import unittest
 
-from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, REPO, ClockTestCase, Image, gaze_at)
+from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, START_TIMEOUT, ClockTestCase, artifacts_dir,
+                     gaze_at, start_openbox, stop_process, wait_for)
 
 DAY = "2026-12-16"
 
@@ -18,10 +21,6 @@ PLACEMENTS = [
     ((1025, 769), (300, 297)),
     ((400, 150), (-12, -12)),
 ]
-
-SCREENSHOT = os.environ.get("QUORVEL_README_SCREENSHOT") or os.path.join(
-    REPO, "docs", "quorvel-linux.png")
-
 
 class PlacementTest(ClockTestCase):
     """Without a window manager the window is its own outer frame."""
@@ -183,22 +182,69 @@ class OpenboxWindowTest(ClockTestCase):
             self.fail_with_screenshot(f"the window changed after {what}")
 
 
+class FocusAtStartTest(ClockTestCase):
+    """The clock is the active window after start-up, also when another program's window
+    had the keyboard: the program asks the window manager to activate it. Openbox is set
+    not to focus new windows by itself, so only that request can give the clock the
+    focus (with openbox's default, a window that is only mapped and raised gets it too)."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        try:
+            cls.server.wm = start_openbox(cls.server.env(), cls.server.home, focus_new=False)
+        except BaseException:
+            cls.server.stop()
+            raise
+
+    def focused(self):
+        return self.server.xdotool("getwindowfocus").strip()
+
+    def other_window(self, clicked):
+        """Another program's window (xmessage), activated, and clicked if `clicked`: a
+        user action in it just before the clock starts."""
+        env = self.server.env()
+        other = subprocess.Popen(["xmessage", "-name", "quorvel-focus-other", "-geometry",
+                                  "+40+40", "another program"], env=env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(stop_process, other)
+        wid = wait_for(lambda: self.server.xdotool("search", "--sync", "--onlyvisible",
+                                                   "--classname", "quorvel-focus-other"
+                                                   ).split(), "xmessage", START_TIMEOUT)[0]
+        self.server.xdotool("windowactivate", "--sync", wid)
+        wait_for(lambda: self.focused() == wid, "xmessage to have the focus", START_TIMEOUT)
+        if clicked:
+            # Away from its button, which would end it.
+            self.server.xdotool("mousemove", "--window", wid, 5, 5, "click", 1)
+        return other, wid
+
+    def test_clock_has_the_focus_after_start_up(self):
+        for before in ("nothing", "another window", "another window, just clicked"):
+            with self.subTest(before=before):
+                other = None
+                if before != "nothing":
+                    other, wid = self.other_window(clicked=before.endswith("clicked"))
+                program = self.launch()
+                try:
+                    wait_for(lambda: self.focused() == program.window,
+                             "the clock to have the focus", START_TIMEOUT)
+                except AssertionError:
+                    self.fail_with_screenshot(
+                        f"with {before} focused before, the focus is on {self.focused()}, "
+                        f"not on the clock {program.window}", "-" + before[:20])
+                program.stop()
+                stop_process(other)
+
+
 class ReadmeScreenshotTest(ClockTestCase):
 
     def test_picture_at_ten_past_ten(self):
         program = self.launch(f"{DAY} 10:10:00")
         self.wait_for_pupils(program, *gaze_at(10, 10), "at 10:10")
-        image = program.client_image()
-        try:
-            with open(SCREENSHOT, "rb") as f:
-                current = Image.from_png(f.read())
-        except OSError:
-            current = None
-        # Written only when the picture changed, so the file stays as it is in git.
-        if current != image:
-            os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
-            with open(SCREENSHOT, "wb") as f:
-                f.write(image.png())
+        # Into the build folder only: a test run leaves the sources as they were.
+        with open(os.path.join(artifacts_dir(), "quorvel-linux.png"), "wb") as f:
+            f.write(program.client_image().png())
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ import threading
 import time
 import unittest
 
+import errorbox_screen
 import harness
 
 PROBE = None
@@ -149,6 +150,17 @@ class ErrorBoxTest(unittest.TestCase):
                 rule = "---------------------------\n"
                 self.assertEqual(SERVER.clipboard(), rule + self.title + "\n" + rule + text + "\n" +
                                  rule + "OK   Cancel   \n" + rule)
+                SERVER.keys(box, "Escape")
+                self.assertEqual(probe.exit_code(), 0)
+
+    def test_box_as_it_shows_on_the_screen(self):
+        # Read from a picture of the box: the text and captions by OCR, the access key,
+        # the default button and the icon by their pixels (errorbox_screen).
+        for mode, text in [("show", FAILURE_TEXT), ("broken", BROKEN_TEXT)]:
+            with self.subTest(mode=mode), self.probe(mode) as probe:
+                box = SERVER.window(self.title)
+                seen = errorbox_screen.read_box(self, SERVER, box)
+                errorbox_screen.assert_box(self, seen, text.split("\n")[:1])
                 SERVER.keys(box, "Escape")
                 self.assertEqual(probe.exit_code(), 0)
 

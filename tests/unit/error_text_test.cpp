@@ -43,14 +43,25 @@ TEST(ProgramName, DropsDirectoryAndExtension) {
 }
 
 TEST(CentredPosition, UsesTheClientSizeAndTruncates) {
-  const std::pair<core::Size, core::Point> cases[] = {
-      {{1920, 1080}, {748, 453}}, {{1366, 768}, {471, 297}}, {{1280, 1024}, {428, 425}},
-      {{425, 175}, {0, 0}},       {{424, 174}, {0, 0}},      {{300, 100}, {-62, -37}},
-      {{423, 173}, {0, 0}},
+  const std::pair<core::Rect, core::Point> cases[] = {
+      {{0, 0, 1920, 1080}, {748, 453}},
+      {{0, 0, 1366, 768}, {471, 297}},
+      {{0, 0, 1280, 1024}, {428, 425}},
+      {{0, 0, 425, 175}, {0, 0}},
+      {{0, 0, 424, 174}, {0, 0}},
+      {{0, 0, 300, 100}, {-62, -37}},
+      {{0, 0, 423, 173}, {0, 0}},
+      // A primary monitor that does not start at the root's corner: the same rule within
+      // it, offset by its corner, truncated before the offset is added.
+      {{1280, 0, 1920, 1080}, {2028, 453}},
+      {{0, 200, 1280, 1024}, {428, 625}},
+      {{1920, 56, 1366, 768}, {2391, 353}},
+      {{-1280, 0, 1280, 1024}, {-852, 425}},
+      {{100, 100, 423, 173}, {100, 100}},
   };
-  for (const auto& [screen, corner] : cases) {
-    EXPECT_EQ(core::centredPosition(screen, {424, 174}), corner)
-        << screen.width << "x" << screen.height;
+  for (const auto& [monitor, corner] : cases) {
+    EXPECT_EQ(core::centredPosition(monitor, {424, 174}), corner)
+        << monitor.width << "x" << monitor.height << "+" << monitor.left << "+" << monitor.top;
   }
 }
 

@@ -28,7 +28,7 @@ class FakeWidgetSet final : public ui::WidgetSet {
   std::deque<Answer> answers;  // what the user answers; OK when empty
   std::function<void()> whileBoxOpen;
 
-  core::Size screen{1920, 1080};
+  core::Rect screen{0, 0, 1920, 1080};
   core::Rgb face = 0xD4D0C8;
   core::TimeOfDay now{9, 5, 3};
   core::TimeFormat format;
@@ -47,7 +47,7 @@ class FakeWidgetSet final : public ui::WidgetSet {
   void initialize(std::string_view title) override { log.push_back("init " + std::string(title)); }
   std::string executablePath() override { return "/usr/local/bin/quorvel"; }
   std::string_view lineBreak() override { return "\n"; }
-  core::Size screenSize() override { return screen; }
+  core::Rect primaryMonitor() override { return screen; }
   core::Rgb buttonFace() override { return face; }
   core::TimeOfDay localTime() override { return now; }
   core::TimeFormat timeFormat() override { return format; }

@@ -92,9 +92,15 @@ TEST_F(ClockTest, StartsUpInOrder) {
 }
 
 TEST_F(ClockTest, PlacesTheWindowByTheWholeScreenAndTheClientSize) {
-  ws.screen = {1366, 768};
+  ws.screen = {0, 0, 1366, 768};
   start();
   EXPECT_EQ(count("move 471,297"), 1);
+}
+
+TEST_F(ClockTest, PlacesTheWindowOnAPrimaryMonitorRightOfAnother) {
+  ws.screen = {1280, 0, 1920, 1080};
+  start();
+  EXPECT_EQ(count("move 2028,453"), 1);
 }
 
 TEST_F(ClockTest, UpdateWritesReadoutsMovesTopThenLeftDrawsThenRepaints) {

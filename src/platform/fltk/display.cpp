@@ -2,11 +2,13 @@
 
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include <X11/extensions/Xrandr.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/fltk/fltk_widget_set.h"
@@ -63,7 +65,95 @@ int onRequestError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
+template <typename T, void (*Free)(T*)>
+struct Freer {
+  void operator()(T* p) const { Free(p); }
+};
+template <typename T, void (*Free)(T*)>
+using Owned = std::unique_ptr<T, Freer<T, Free>>;
+
+// The CRTC that shows RandR's primary output, or false when the server names no primary
+// output (RandR before 1.3, or none chosen) or that output is off.
+bool randrPrimary(Display* display, core::Rect& monitor) {
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XRRQueryExtension(display, &eventBase, &errorBase) ||
+      !XRRQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) {
+    return false;
+  }
+  const Window root = DefaultRootWindow(display);
+  const RROutput primary = XRRGetOutputPrimary(display, root);
+  if (primary == None) {
+    return false;
+  }
+  const Owned<XRRScreenResources, XRRFreeScreenResources> resources(
+      XRRGetScreenResourcesCurrent(display, root));
+  if (!resources) {
+    return false;
+  }
+  const Owned<XRROutputInfo, XRRFreeOutputInfo> output(
+      XRRGetOutputInfo(display, resources.get(), primary));
+  if (!output || output->crtc == None) {
+    return false;
+  }
+  const Owned<XRRCrtcInfo, XRRFreeCrtcInfo> crtc(
+      XRRGetCrtcInfo(display, resources.get(), output->crtc));
+  if (!crtc || crtc->width == 0 || crtc->height == 0) {
+    return false;
+  }
+  monitor = {crtc->x, crtc->y, static_cast<int>(crtc->width), static_cast<int>(crtc->height)};
+  return true;
+}
+
+// The X server time of the user's action that started this program: the TIME field of
+// the start-up notification's id (as in "app-1234_TIME56789") where a launcher passed
+// one; otherwise the time of the last event seen, which is no user action but no older
+// than the start-up; 0 when nothing has come yet.
+unsigned long launchTime() {
+  if (const char* id = std::getenv("DESKTOP_STARTUP_ID")) {
+    const std::string text(id);
+    const std::size_t at = text.rfind("_TIME");
+    if (at != std::string::npos) {
+      const char* digits = text.c_str() + at + 5;
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long long time = std::strtoull(digits, &end, 10);
+      if (end != digits && *end == '\0' && errno == 0 && time <= 0xFFFFFFFFULL) {
+        return static_cast<unsigned long>(time);
+      }
+    }
+  }
+  return fl_event_time;
+}
+
 }  // namespace
+
+void askToActivate(unsigned long window) {
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.display = fl_display;
+  message.xclient.window = window;
+  message.xclient.message_type = XInternAtom(fl_display, "_NET_ACTIVE_WINDOW", False);
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = 1;  // the request comes from an application
+  message.xclient.data.l[1] = static_cast<long>(launchTime());
+  message.xclient.data.l[2] = None;  // none of ours was active before
+  XSendEvent(fl_display, DefaultRootWindow(fl_display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  XFlush(fl_display);
+}
+
+core::Rect primaryMonitor() {
+  core::Rect monitor;
+  if (randrPrimary(fl_display, monitor)) {
+    return monitor;
+  }
+  // FLTK's first screen: the first Xinerama screen, or the whole screen without Xinerama.
+  Fl::screen_xywh(monitor.left, monitor.top, monitor.width, monitor.height, 0);
+  return monitor;
+}
 
 void openDisplay() {
   Fl::warning = onWarning;

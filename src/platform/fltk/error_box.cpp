@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/fltk/display.h"
+
 namespace fltk {
 
 namespace {
@@ -97,11 +99,12 @@ class ErrorBox final : public Fl_Window {
     copy_label(std::string(title).c_str());
     set_modal();
 
-    int screenX = 0;
-    int screenY = 0;
-    int screenW = 0;
-    int screenH = 0;
-    Fl::screen_xywh(screenX, screenY, screenW, screenH, 0);
+    // On the monitor the clock opens on.
+    const core::Rect monitor = primaryMonitor();
+    const int screenX = monitor.left;
+    const int screenY = monitor.top;
+    const int screenW = monitor.width;
+    const int screenH = monitor.height;
     int textW = 0;
     int textH = 0;
     MessageText::measure(std::string(text),

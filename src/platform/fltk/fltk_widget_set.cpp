@@ -70,15 +70,8 @@ std::string FltkWidgetSet::executablePath() {
   return executablePath_;
 }
 
-core::Size FltkWidgetSet::screenSize() {
-  // The whole first screen, panels included. With several monitors the X server lists
-  // the primary one first.
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-  Fl::screen_xywh(x, y, w, h, 0);
-  return {w, h};
+core::Rect FltkWidgetSet::primaryMonitor() {
+  return fltk::primaryMonitor();
 }
 
 core::Rgb FltkWidgetSet::buttonFace() {

@@ -31,7 +31,7 @@ class FltkWidgetSet final : public ui::WidgetSet {
   std::string executablePath() override;
   std::string_view lineBreak() override { return "\n"; }
 
-  core::Size screenSize() override;
+  core::Rect primaryMonitor() override;
   core::Rgb buttonFace() override;
   core::TimeOfDay localTime() override;
   core::TimeFormat timeFormat() override;

@@ -5,6 +5,7 @@
 #include <FL/Fl_Input.H>
 #include <FL/x.H>
 
+#include "platform/fltk/display.h"
 #include "platform/fltk/fltk_canvas.h"
 
 namespace fltk {
@@ -211,12 +212,22 @@ class FormWindow final : public ui::NativeWindow {
       XFree(hints);
     }
     XMoveWindow(fl_display, xid, wanted_.x, wanted_.y);
+    // The first paint, which FLTK makes at the first Expose, is then of the whole window.
+    // Otherwise it would bring only the boxes the hidden update marked: the pupils alone
+    // on an unpainted window for a moment, and the rest after them.
+    widget_.redraw();
     XUngrabServer(fl_display);
     XFlush(fl_display);
   }
 
-  // Showing a shown window raises it.
-  void bringToFront() override { widget_.show(); }
+  // The window manager decides the keyboard focus, so it is asked to activate the window
+  // as well, with the time of the user's launch. FLTK asks too when Edit1 takes the
+  // focus, but without a time, which a window manager may take as no user action at all.
+  void bringToFront() override {
+    const Window xid = fl_xid(&widget_);
+    XMapRaised(fl_display, xid);
+    askToActivate(xid);
+  }
 
   void drawNow(const std::function<void(ui::Canvas&)>& draw) override {
     if (!widget_.shown() || widget_.gone()) {

@@ -2,6 +2,9 @@
 find_path(FLTK_INCLUDE_DIR FL/Fl.H REQUIRED)
 find_library(FLTK_LIBRARY fltk REQUIRED)
 find_package(X11 REQUIRED)
+if(NOT X11_Xrandr_FOUND)
+  message(FATAL_ERROR "libXrandr and its headers are missing (Debian: libxrandr-dev)")
+endif()
 
 add_library(quorvel_fltk STATIC
   src/platform/fltk/display.cpp
@@ -11,7 +14,8 @@ add_library(quorvel_fltk STATIC
   src/platform/fltk/fltk_widget_set.cpp
   src/platform/fltk/form_window.cpp)
 target_include_directories(quorvel_fltk SYSTEM PRIVATE ${FLTK_INCLUDE_DIR})
-target_link_libraries(quorvel_fltk PUBLIC quorvel_ui ${FLTK_LIBRARY} X11::X11)
+# RandR names the primary monitor, which the window is centred on.
+target_link_libraries(quorvel_fltk PUBLIC quorvel_ui ${FLTK_LIBRARY} X11::X11 X11::Xrandr)
 
 # The window icon comes from the drawn XPM when there is one; without it the program
 # builds all the same and windows carry no icon of their own.

@@ -144,8 +144,9 @@ std::string Win32WidgetSet::executablePath() {
   }
 }
 
-core::Size Win32WidgetSet::screenSize() {
-  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+core::Rect Win32WidgetSet::primaryMonitor() {
+  // Windows puts the primary monitor's top-left corner at (0,0) by definition.
+  return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
 core::Rgb Win32WidgetSet::buttonFace() {

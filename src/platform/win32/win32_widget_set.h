@@ -30,7 +30,7 @@ class Win32WidgetSet final : public ui::WidgetSet {
   std::string executablePath() override;
   std::string_view lineBreak() override { return "\r"; }
 
-  core::Size screenSize() override;
+  core::Rect primaryMonitor() override;
   core::Rgb buttonFace() override;
   core::TimeOfDay localTime() override;
   core::TimeFormat timeFormat() override;

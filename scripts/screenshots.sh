@@ -1,0 +1,46 @@
+#!/bin/sh
+# Refreshes the README's pictures, docs/quorvel-linux.png and docs/quorvel-wine.png, from
+# the programs as they are built now. The tests take the same pictures into the build
+# folders; only this command writes them into docs/.
+#   screenshots.sh           both
+#   screenshots.sh linux     the Linux program in Xvfb
+#   screenshots.sh windows   the Windows program under Wine, framed by openbox
+set -eu
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+which=${1:-all}
+jobs=$(nproc)
+[ "$jobs" -gt 2 ] && jobs=2
+
+case "$which" in
+  all | linux | windows) ;;
+  *) echo "usage: $0 [linux|windows]" >&2; exit 2 ;;
+esac
+
+./scripts/deps.sh test
+
+if [ "$which" != windows ]; then
+  cmake --preset linux -DQUORVEL_TESTS=ON >/dev/null
+  cmake --build --preset linux -j"$jobs"
+  artifacts="$repo/build/linux/e2e-artifacts"
+  rm -f "$artifacts/quorvel-linux.png"
+  (cd tests/e2e && QUORVEL_PROGRAM="$repo/build/linux/quorvel" QUORVEL_E2E_ARTIFACTS="$artifacts" \
+    PYTHONDONTWRITEBYTECODE=1 python3 -m unittest test_clock_window.ReadmeScreenshotTest)
+  cp "$artifacts/quorvel-linux.png" docs/quorvel-linux.png
+  echo "docs/quorvel-linux.png refreshed"
+fi
+
+if [ "$which" != linux ]; then
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows -j"$jobs"
+  artifacts="$repo/build/windows/wine-artifacts"
+  rm -f "$artifacts/quorvel-wine.png"
+  tests/wine/server.sh start "$repo/build/windows"
+  status=0
+  QUORVEL_WINDOWS_BUILD="$repo/build/windows" PYTHONDONTWRITEBYTECODE=1 \
+    python3 tests/wine/test_clock.py WindowManagerTest || status=$?
+  tests/wine/server.sh stop "$repo/build/windows"
+  [ "$status" -eq 0 ]
+  cp "$artifacts/quorvel-wine.png" docs/quorvel-wine.png
+  echo "docs/quorvel-wine.png refreshed"
+fi
