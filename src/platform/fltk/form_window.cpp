@@ -106,7 +106,9 @@ void askToLeaveStates(Window xid, Atom first, Atom second) {
 class FormWidget final : public Fl_Double_Window {
  public:
   FormWidget(const ui::WindowParams& params, ui::WindowEvents& events, const std::string& iconName)
-      : Fl_Double_Window(params.clientSize.width, params.clientSize.height), events_(events) {
+      : Fl_Double_Window(params.clientSize.width, params.clientSize.height),
+        events_(events),
+        fixed_(params.clientSize) {
     end();
     copy_label(params.caption.c_str());
     iconlabel(iconName.c_str());
@@ -120,6 +122,10 @@ class FormWidget final : public Fl_Double_Window {
                                   Fl::add_system_handler(&FormWidget::stateChanged, nullptr), true);
     (void)watching;
   }
+
+  ~FormWidget() override { Fl::remove_timeout(&FormWidget::askForFixedSize, this); }
+  FormWidget(const FormWidget&) = delete;
+  FormWidget& operator=(const FormWidget&) = delete;
 
   // True once another client has destroyed the X window: nothing can be drawn any more.
   bool gone() const { return gone_; }
@@ -176,6 +182,20 @@ class FormWidget final : public Fl_Double_Window {
         return 0;
       default:
         return Fl_Double_Window::handle(event);
+    }
+  }
+
+  // A window manager can also resize the window outside any state: after another
+  // client's resize request, or restoring a wrong size when it leaves a state. Once the
+  // size has held for a second without an enlarging state, the window asks for its own
+  // size back, once per size it is given; what the manager then decides stays.
+  void resize(int x, int y, int width, int height) override {
+    Fl_Double_Window::resize(x, y, width, height);
+    if (width == fixed_.width && height == fixed_.height) {
+      askedAway_ = {};
+    } else if (shown() && !gone_) {
+      Fl::remove_timeout(&FormWidget::askForFixedSize, this);
+      Fl::add_timeout(1.0, &FormWidget::askForFixedSize, this);
     }
   }
 
@@ -240,6 +260,18 @@ class FormWidget final : public Fl_Double_Window {
     return 0;
   }
 
+  static void askForFixedSize(void* self) {
+    auto* form = static_cast<FormWidget*>(self);
+    const core::Size now{form->w(), form->h()};
+    if (form->gone_ || !form->shown() || now == form->fixed_ || now == form->askedAway_ ||
+        form->enlarged_ != 0) {
+      return;
+    }
+    form->askedAway_ = now;
+    XResizeWindow(fl_display, fl_xid(form), static_cast<unsigned>(form->fixed_.width),
+                  static_cast<unsigned>(form->fixed_.height));
+  }
+
   static void closing(Fl_Widget*, void* self) {
     // FLTK calls a window's callback for Esc as well; Esc does not close this one.
     if (Fl::event() != FL_CLOSE && Fl::event_key() == FL_Escape) {
@@ -252,6 +284,9 @@ class FormWidget final : public Fl_Double_Window {
   bool gone_ = false;
   // The enlarging states last seen (bits as in stateChanged).
   unsigned enlarged_ = 0;
+  core::Size fixed_;
+  // The last size given outside an enlarging state that the window asked to leave.
+  core::Size askedAway_;
 };
 
 class FieldEdit final : public ui::NativeEdit {
