@@ -3,6 +3,10 @@
 #   deps.sh build    compiler, CMake, FLTK, GoogleTest
 #   deps.sh test     all of build, plus X server, desktop tools, locales, MinGW-w64, Wine
 #   deps.sh bench    all of build, plus the peer clocks and the measuring tools
+#   deps.sh desktops the window managers the test command's desktop tests run under
+#                    (mutter, xfwm4), without recommended packages
+#   deps.sh desktops-all  those and every other desktop of the full matrix (KWin,
+#                    fluxbox, weston with Xwayland); KWin alone would pull in much of KDE
 set -eu
 
 build="cmake g++ make libfltk1.3-dev libx11-dev libxft-dev libfontconfig1-dev libxinerama-dev
@@ -13,11 +17,17 @@ test="$build python3 python3-tk xvfb xauth xdotool x11-utils x11-apps imagemagic
 bench="$build libxdamage-dev python3 x11-apps xvfb x11-utils libfaketime valgrind strace
        libbenchmark-dev gnuplot-nox g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
 
+desktops="mutter xfwm4 xfce4-panel wmctrl dbus-daemon"
+desktops_all="$desktops kwin-x11 kwin-style-breeze fluxbox weston xwayland"
+
+lean=""
 case "${1:-}" in
   build) wanted=$build ;;
   test) wanted=$test ;;
   bench) wanted=$bench ;;
-  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+  desktops) wanted=$desktops; lean="--no-install-recommends" ;;
+  desktops-all) wanted=$desktops_all; lean="--no-install-recommends" ;;
+  *) echo "usage: $0 build|test|bench|desktops|desktops-all" >&2; exit 2 ;;
 esac
 
 missing=""
@@ -38,4 +48,4 @@ echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
 $as_root apt-get update -q
 # shellcheck disable=SC2086
-$as_root apt-get install -y -q $missing
+$as_root apt-get install -y -q $lean $missing

@@ -174,7 +174,8 @@ def start_weston(server):
 
 def frame_extents(program):
     """(left, right, top, bottom) of the window manager's frame, as the window manager
-    says (_NET_FRAME_EXTENTS), or worked out from the frame window where it says nothing."""
+    says (_NET_FRAME_EXTENTS), or worked out from the frame window where it says nothing
+    (weston, whose frame window also holds the shadow around the frame)."""
     text = program.properties(None, "_NET_FRAME_EXTENTS").get("_NET_FRAME_EXTENTS", "")
     numbers = [int(n) for n in re.findall(r"\d+", text)]
     if len(numbers) == 4:
@@ -182,7 +183,9 @@ def frame_extents(program):
     frame = program.outer_window()
     fx, fy, fw, fh, _ = program.geometry(frame)
     cx, cy, cw, ch, _ = program.geometry()
-    return (cx - fx, fx + fw - cx - cw, cy - fy, fy + fh - cy - ch)
+    shadow = program.server.desktop.shadow if frame != program.window else 0
+    return (cx - fx - shadow, fx + fw - cx - cw - shadow, cy - fy - shadow,
+            fy + fh - cy - ch - shadow)
 
 
 def outer_rect(program):
@@ -233,6 +236,9 @@ def drag_corner():
     def act(test, program):
         drag(program, 300, 200)
     act.undo = move_back
+    # The hints say the window has no resize handles: no desktop may resize it this way,
+    # not even for a moment.
+    act.strict = True
     # Some window managers move a window they may not resize when its border is dragged.
     return "dragging the bottom-right corner of the border", act
 
@@ -251,6 +257,24 @@ def title_double_click():
             act(None, program)
     act.undo = undo
     return "double-clicking the title bar", act
+
+
+def no_maximise_button():
+    def act(test, program):
+        # weston draws its buttons right to left from the close button, each a square
+        # about as high as the title bar; a maximise button would come next to it.
+        x, y, w, _ = outer_rect(program)
+        top = frame_extents(program)[2]
+        program.server.xdotool("mousemove", 1900, 1000)  # weston draws the pointer too
+        time.sleep(0.3)
+        screen = program.server.screenshot()
+        # The title bar shades from top to bottom, so each row on its own is one colour.
+        rows = [{screen.at(px, py) for px in range(x + w - 75, x + w - 36)}
+                for py in range(y + 6, y + top - 6)]
+        if any(len(row) != 1 for row in rows):
+            test.fail_with_screenshot("the title bar left of the close button is not plain: "
+                                      "a button is drawn there", "-buttons")
+    return "the title bar shows no maximise button", act
 
 
 def keys(*combination):
@@ -283,13 +307,18 @@ KEYBOARD_RESIZE = ("alt+F8", "Right", "Right", "Down", "Down", "Return")
 
 
 class Desktop:
-    def __init__(self, name, program, start, enlarge, close="alt+F4", taskbar=None):
+    def __init__(self, name, program, start, enlarge, close="alt+F4", shadow=0,
+                 restores_in_place=True):
         self.name = name
         self.program = program  # the executable that must be installed
         self.start = start
         self.enlarge = enlarge
-        self.close = close
-        self.taskbar = taskbar
+        self.close = close  # its keys, "button" for the title bar's close button, or None
+        # The shadow drawn around the frame inside the frame window, where the window
+        # manager does not give _NET_FRAME_EXTENTS.
+        self.shadow = shadow
+        # False where the desktop puts a window it took out of maximised state elsewhere.
+        self.restores_in_place = restores_in_place
 
 
 DESKTOPS = [
@@ -305,7 +334,14 @@ DESKTOPS = [
         keys("super+Prior"), keys(*KEYBOARD_RESIZE)] + LAST),
     Desktop("fluxbox", "fluxbox", start_fluxbox, EVERYWHERE + FRAMED + [keys("alt+F10")] + LAST),
     Desktop("openbox", "openbox", start_openbox_here, EVERYWHERE + FRAMED + LAST),
-    Desktop("weston", "weston", start_weston, EVERYWHERE + FRAMED + LAST, close="button"),
+    # weston has no Alt+F4; its frame theme puts a 32-pixel shadow around the frame.
+    # weston has no Alt+F4; its frame theme puts a 32-pixel shadow around the frame; it
+    # maximises on a title bar double click whatever the hints say, and leaving maximised
+    # state puts the window at the output's top left. Not a resize by another client:
+    # weston obeys it and then redraws the frame with a maximise button (weston 10).
+    Desktop("weston", "weston", start_weston,
+            [no_maximise_button()] + EVERYWHERE + FRAMED, close="button",
+            shadow=32, restores_in_place=False),
 ]
 
 
@@ -362,7 +398,7 @@ class DesktopCase(ClockTestCase):
         reference = self.view(program)
         for what, act in self.DESKTOP.enlarge:
             with self.subTest(check=what):
-                self.check_enlarging(program, what, act, placed, reference)
+                placed = self.check_enlarging(program, what, act, placed, reference)
         with self.subTest(check="a background click"):
             program.clock.set(f"{DAY} 07:40:10")
             program.click_background()
@@ -378,11 +414,9 @@ class DesktopCase(ClockTestCase):
         return first if program.geometry()[:4] == first else None
 
     def view(self, program):
-        """The client area as the user sees it, at its present size."""
-        if self.server.host_display == self.server.display:
-            return program.client_image()
-        cx, cy, cw, ch, _ = program.geometry()
-        return self.server.screenshot().crop(cx, cy, cw, ch)
+        """The client area at its present size, as the program's X server holds it (weston
+        shows it dimmed while it has no focus)."""
+        return program.client_image()
 
     def check_enlarging(self, program, what, act, placed, reference):
         # What the desktop does to the window's state on the way, for the log: the
@@ -392,7 +426,7 @@ class DesktopCase(ClockTestCase):
                                stderr=subprocess.DEVNULL, text=True, start_new_session=True,
                                preexec_fn=die_with_test)
         try:
-            self.check_enlarging_while_watched(program, what, act, placed, reference)
+            return self.check_enlarging_while_watched(program, what, act, placed, reference)
         finally:
             stop_process(spy)
             states = {s for line in spy.stdout for s in ENLARGING if s in line}
@@ -437,10 +471,17 @@ class DesktopCase(ClockTestCase):
         if sizes and not put_back:
             print(f"\n{self.DESKTOP.name}: {what} enlarged the window to {sizes} and it came "
                   "back", flush=True)
+        if sizes and getattr(act, "strict", False):
+            self.fail(f"{what} resized the window to {sizes}")
         undo = getattr(act, "undo", None)
         if undo:
             undo(program)
         # Back where it was, and nothing in it moved.
+        if not self.DESKTOP.restores_in_place:
+            if program.geometry()[:4] != placed:
+                print(f"\n{self.DESKTOP.name}: after {what} the client is at "
+                      f"{program.geometry()[:2]}", flush=True)
+            placed = program.geometry()[:2] + FIXED
         try:
             wait_for(lambda: program.geometry()[:4] == placed, "the window's place",
                      RETURN_TIMEOUT)
@@ -449,6 +490,7 @@ class DesktopCase(ClockTestCase):
                                       f" expected {placed}", "-place")
         if self.view(program) != reference:
             self.fail_with_screenshot(f"the window looks different after {what}", "-after")
+        return placed
 
     def check_filled(self, program, what, reference):
         """An enlarged window: the eyes as before at the top left, the background colour
@@ -492,7 +534,8 @@ class DesktopCase(ClockTestCase):
     def click_close_button(self, program):
         x, y, w, _ = outer_rect(program)
         top = frame_extents(program)[2]
-        program.server.xdotool("mousemove", x + w - top // 2, y + top // 2, "click", 1)
+        # The rightmost button, a square about the title bar's height.
+        program.server.xdotool("mousemove", x + w - top * 3 // 4, y + top // 2, "click", 1)
 
 
 for _desktop in selected():
