@@ -361,12 +361,6 @@ class FormWindow final : public ui::NativeWindow {
     XMoveWindow(fl_display, xid, wanted_.x, wanted_.y);
     // Over what FLTK wrote while mapping, before the window manager reads any of it.
     askForFixedFrame(xid);
-    // Xwayland lets its window manager (weston's) past the grab, so it can read FLTK's
-    // hints before these replace them, and it reads them only when a window maps. Mapping
-    // the window once more makes it read the finished ones; other window managers take
-    // the second map request of a window they are about to manage as the same one.
-    XUnmapWindow(fl_display, xid);
-    XMapWindow(fl_display, xid);
     XUngrabServer(fl_display);
     XFlush(fl_display);
   }
