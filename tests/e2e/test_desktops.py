@@ -339,6 +339,10 @@ DESKTOPS = [
     # maximises on a title bar double click whatever the hints say, and leaving maximised
     # state puts the window at the output's top left. Not a resize by another client:
     # weston obeys it and then redraws the frame with a maximise button (weston 10).
+    # Still failing at times (README): weston's window manager, which Xwayland lets past
+    # the server grab, can read the window's hints before the program completes them and
+    # draw a maximise button; and after the fullscreen and maximise requests weston at
+    # times stops showing the window while its X window stays, so clicks miss it.
     Desktop("weston", "weston", start_weston,
             [no_maximise_button()] + EVERYWHERE + FRAMED, close="button",
             shadow=32, restores_in_place=False),
