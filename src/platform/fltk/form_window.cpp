@@ -31,9 +31,9 @@ Atom atomNamed(const char* name) {
 
 // Everything X11 offers a client to keep a fixed frame, beyond the equal smallest and
 // largest sizes. For a window of fixed size FLTK writes _MOTIF_WM_HINTS with only the
-// functions field ("all but resize and maximise"); weston and others pick their title
-// bar buttons from the decorations field, which FLTK leaves unset, and read no "all but"
-// forms. So both fields, each naming exactly what the window has. EWMH leaves the
+// functions field ("all but resize and maximise"); weston picks its title bar buttons
+// from the decorations field, which FLTK leaves unset. So both fields, each naming
+// exactly what the window has rather than what it lacks. EWMH leaves the
 // allowed actions to the window manager; a client can only say that this is a normal
 // window, which keeps managers from guessing a dialog or utility type from the hints.
 void askForFixedFrame(Window xid) {
@@ -359,7 +359,9 @@ class FormWindow final : public ui::NativeWindow {
       XFree(hints);
     }
     XMoveWindow(fl_display, xid, wanted_.x, wanted_.y);
-    // Over what FLTK wrote while mapping, before the window manager reads any of it.
+    // Over what FLTK wrote while mapping, before a window manager held off by the grab
+    // reads any of it. Xwayland lets weston's window manager past the grab, so weston can
+    // still read FLTK's hints first and draw a maximise button.
     askForFixedFrame(xid);
     XUngrabServer(fl_display);
     XFlush(fl_display);
