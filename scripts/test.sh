@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 ./scripts/deps.sh test
+./scripts/deps.sh desktops
 
 echo "== Linux =="
 cmake --preset linux -DQUORVEL_TESTS=ON

@@ -1,5 +1,6 @@
 #include "ui/form.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ui/application.h"
@@ -120,7 +121,12 @@ void Form::invalidate(core::Rect box) {
 }
 
 void Form::paint(Canvas& canvas) {
-  canvas.fillRect(clientRect(), colour_.resolve(app_.widgetSet().buttonFace()));
+  // Where a window manager has enlarged the window the background covers all of it, so
+  // nothing beyond the client area stays unpainted; the shapes keep their places.
+  const core::Size surface = canvas.extent();
+  const core::Rect background{0, 0, std::max(clientSize_.width, surface.width),
+                              std::max(clientSize_.height, surface.height)};
+  canvas.fillRect(background, colour_.resolve(app_.widgetSet().buttonFace()));
   for (const Shape* shape : shapes_) {
     shape->paint(canvas);
   }

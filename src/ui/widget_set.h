@@ -20,6 +20,9 @@ class Canvas {
   // A circle given by its bounding square (right and bottom edges exclusive): a 1-pixel
   // outline, filled inside.
   virtual void circle(core::Rect square, core::Rgb outline, core::Rgb fill) = 0;
+  // The size of the surface drawn on, from the client area's top-left corner. Usually the
+  // client area itself; larger where a window manager enlarges a fixed window anyway.
+  virtual core::Size extent() const = 0;
 
  protected:
   ~Canvas() = default;

@@ -12,3 +12,13 @@ foreach(theme IN ITEMS time clicks window timer exit monitors start)
     TIMEOUT 240
     ENVIRONMENT "QUORVEL_PROGRAM=$<TARGET_FILE:quorvel>;PYTHONDONTWRITEBYTECODE=1;QUORVEL_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts;QUORVEL_ERRORBOX_PROBE=$<TARGET_FILE:errorbox_probe>;QUORVEL_XWATCH=$<TARGET_FILE:xwatch>;QUORVEL_REFUSE_TIMERS=$<TARGET_FILE:refuse_timers>;QUORVEL_HIDE_XINERAMA=$<TARGET_FILE:hide_xinerama>")
 endforeach()
+
+# The window under real desktops (tests/e2e/test_desktops.py): the bare X server, mutter
+# and xfwm4 here; scripts/test-desktops.sh runs every desktop of its table.
+add_test(NAME e2e_desktops
+         COMMAND ${Python3_EXECUTABLE} -m unittest -v test_desktops
+         WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(e2e_desktops PROPERTIES
+  TIMEOUT 300
+  LABELS desktop
+  ENVIRONMENT "QUORVEL_PROGRAM=$<TARGET_FILE:quorvel>;PYTHONDONTWRITEBYTECODE=1;QUORVEL_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts")

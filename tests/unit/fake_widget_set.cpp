@@ -51,7 +51,7 @@ class FakeWindow final : public ui::NativeWindow {
     if (ws_.hidden) {
       return;
     }
-    RecordingCanvas canvas;
+    RecordingCanvas canvas(ws_.clientSize);
     draw(canvas);
     for (const std::string& op : canvas.ops) {
       ws_.log.push_back("draw " + op);
@@ -85,11 +85,16 @@ std::unique_ptr<ui::NativeWindow> FakeWidgetSet::createWindow(const ui::WindowPa
                 "x" + std::to_string(params.clientSize.height) + " at " +
                 std::to_string(params.position.x) + "," + std::to_string(params.position.y));
   events = &e;
+  clientSize = params.clientSize;
   return std::make_unique<FakeWindow>(*this);
 }
 
 std::vector<std::string> FakeWidgetSet::paint() {
-  RecordingCanvas canvas;
+  return paint(clientSize);
+}
+
+std::vector<std::string> FakeWidgetSet::paint(core::Size extent) {
+  RecordingCanvas canvas(extent);
   events->paint(canvas);
   return canvas.ops;
 }

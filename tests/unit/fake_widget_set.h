@@ -82,16 +82,23 @@ class FakeWidgetSet final : public ui::WidgetSet {
   void run() override { log.push_back("run"); }
   void quit() override { log.push_back("quit"); }
 
-  // A paint as the platform would ask for it, recorded as text.
+  // A paint as the platform would ask for it, recorded as text: on a window of the
+  // client size, or of `extent` where a window manager has resized it.
   std::vector<std::string> paint();
+  std::vector<std::string> paint(core::Size extent);
+
+  core::Size clientSize;
 };
 
 // Records drawing as text: "fill 0,0 424x174 #d4d0c8", "circle 32,8 160x160 #000000 #ffffff".
 class RecordingCanvas final : public ui::Canvas {
  public:
+  explicit RecordingCanvas(core::Size extent) : size(extent) {}
   std::vector<std::string> ops;
+  core::Size size;
   void fillRect(core::Rect r, core::Rgb colour) override;
   void circle(core::Rect square, core::Rgb outline, core::Rgb fill) override;
+  core::Size extent() const override { return size; }
 };
 
 std::string describe(core::Rect r);

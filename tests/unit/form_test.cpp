@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/mainquorvel.h"
@@ -255,6 +256,21 @@ TEST_F(ClockTest, PaintsBackgroundThenShapesInStackingOrder) {
   EXPECT_EQ(ws.paint(), expected);
   ws.face = 0x102030;  // a theme change shows at the next paint
   EXPECT_EQ(ws.paint().front(), "fill 0,0 424x174 #102030");
+}
+
+TEST_F(ClockTest, EnlargedWindowIsFilledWholeAndItsShapesStayPut) {
+  start();
+  const std::vector<std::string> fixed = ws.paint();
+  // Wider and taller, wider only, taller only: the background grows to the surface and
+  // never shrinks below the client area; the shapes are the same.
+  for (const auto& [extent, fill] :
+       {std::pair{core::Size{1920, 1080}, "fill 0,0 1920x1080 #d4d0c8"},
+        std::pair{core::Size{1000, 100}, "fill 0,0 1000x174 #d4d0c8"},
+        std::pair{core::Size{300, 700}, "fill 0,0 424x700 #d4d0c8"}}) {
+    std::vector<std::string> expected = fixed;
+    expected.front() = fill;
+    EXPECT_EQ(ws.paint(extent), expected) << extent.width << "x" << extent.height;
+  }
 }
 
 TEST_F(ClockTest, TimerTickRunsTheUpdate) {

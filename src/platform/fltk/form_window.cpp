@@ -4,6 +4,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 
 #include "platform/fltk/display.h"
 #include "platform/fltk/fltk_canvas.h"
@@ -25,23 +26,107 @@ ui::MouseButton buttonOf(int button) {
   }
 }
 
+Atom atomNamed(const char* name) {
+  return XInternAtom(fl_display, name, False);
+}
+
+// Everything X11 offers a client to keep a fixed frame, beyond the equal smallest and
+// largest sizes. For a window of fixed size FLTK writes _MOTIF_WM_HINTS with only the
+// functions field ("all but resize and maximise"); weston picks its title bar buttons
+// from the decorations field, which FLTK leaves unset. So both fields, each naming
+// exactly what the window has rather than what it lacks. EWMH leaves the
+// allowed actions to the window manager; a client can only say that this is a normal
+// window, which keeps managers from guessing a dialog or utility type from the hints.
+void askForFixedFrame(Window xid) {
+  constexpr long motifFunctions = 1L << 0;
+  constexpr long motifDecorations = 1L << 1;
+  constexpr long functions = (1L << 2) | (1L << 3) | (1L << 5);  // move, minimise, close
+  // Border, title, window menu, minimise button: no resize handles, no maximise button.
+  constexpr long decorations = (1L << 1) | (1L << 3) | (1L << 4) | (1L << 5);
+  long motif[5] = {motifFunctions | motifDecorations, functions, decorations, 0, 0};
+  const Atom motifHints = atomNamed("_MOTIF_WM_HINTS");
+  XChangeProperty(fl_display, xid, motifHints, motifHints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(motif), 5);
+  long normal = static_cast<long>(atomNamed("_NET_WM_WINDOW_TYPE_NORMAL"));
+  XChangeProperty(fl_display, xid, atomNamed("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&normal), 1);
+  // To hear when the window manager puts the window in a state that enlarges it.
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(fl_display, xid, &attributes) != 0) {
+    XSelectInput(fl_display, xid, attributes.your_event_mask | PropertyChangeMask);
+  }
+}
+
+// The enlarging states (fullscreen, maximised either way) the window is in, as bits.
+unsigned enlargingStates(Window xid, const Atom (&enlarging)[3]) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(fl_display, xid, atomNamed("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
+                         &format, &count, &after, &data) != Success) {
+    return 0;
+  }
+  unsigned found = 0;
+  if (data != nullptr && type == XA_ATOM && format == 32) {
+    const auto* states = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long k = 0; k < count; ++k) {
+      for (unsigned bit = 0; bit < 3; ++bit) {
+        if (states[k] == enlarging[bit]) {
+          found |= 1U << bit;
+        }
+      }
+    }
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return found;
+}
+
+// An EWMH request to the window manager to take `first` and `second` (None for neither)
+// off the window's state, sent as a normal application's request.
+void askToLeaveStates(Window xid, Atom first, Atom second) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = atomNamed("_NET_WM_STATE");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 0;  // _NET_WM_STATE_REMOVE
+  e.xclient.data.l[1] = static_cast<long>(first);
+  e.xclient.data.l[2] = static_cast<long>(second);
+  e.xclient.data.l[3] = 1;
+  XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
 // Double-buffered: a paint fills the whole client area before it draws the circles, and
 // on screen that would flash the background over the pupils at every update. With a back
 // buffer each paint reaches the screen as one copy.
 class FormWidget final : public Fl_Double_Window {
  public:
   FormWidget(const ui::WindowParams& params, ui::WindowEvents& events, const std::string& iconName)
-      : Fl_Double_Window(params.clientSize.width, params.clientSize.height), events_(events) {
+      : Fl_Double_Window(params.clientSize.width, params.clientSize.height),
+        events_(events),
+        fixed_(params.clientSize) {
     end();
     copy_label(params.caption.c_str());
     iconlabel(iconName.c_str());
     // Equal smallest and largest sizes: window managers then offer no resizing and no
     // maximising, and keep the single fixed border.
     size_range(w(), h(), w(), h());
+    // Where a window manager enlarges it anyway, the fields keep their places too.
+    resizable(nullptr);
     callback(&FormWidget::closing, this);
-    static const bool watching = (Fl::add_system_handler(&FormWidget::destroyed, nullptr), true);
+    static const bool watching = (Fl::add_system_handler(&FormWidget::destroyed, nullptr),
+                                  Fl::add_system_handler(&FormWidget::stateChanged, nullptr), true);
     (void)watching;
   }
+
+  ~FormWidget() override { Fl::remove_timeout(&FormWidget::askForFixedSize, this); }
+  FormWidget(const FormWidget&) = delete;
+  FormWidget& operator=(const FormWidget&) = delete;
 
   // True once another client has destroyed the X window: nothing can be drawn any more.
   bool gone() const { return gone_; }
@@ -101,8 +186,22 @@ class FormWidget final : public Fl_Double_Window {
     }
   }
 
+  // A window manager can also resize the window outside any state: after another
+  // client's resize request, or restoring a wrong size when it leaves a state. Once the
+  // size has held for a second without an enlarging state, the window asks for its own
+  // size back, once per size it is given; what the manager then decides stays.
+  void resize(int x, int y, int width, int height) override {
+    Fl_Double_Window::resize(x, y, width, height);
+    if (width == fixed_.width && height == fixed_.height) {
+      askedAway_ = {};
+    } else if (shown() && !gone_) {
+      Fl::remove_timeout(&FormWidget::askForFixedSize, this);
+      Fl::add_timeout(1.0, &FormWidget::askForFixedSize, this);
+    }
+  }
+
   void draw() override {
-    FltkCanvas canvas;
+    FltkCanvas canvas({w(), h()});
     events_.paint(canvas);
   }
 
@@ -130,6 +229,50 @@ class FormWidget final : public Fl_Double_Window {
     return 1;
   }
 
+  // Some window managers put even a fixed window into fullscreen or maximised state on
+  // request (their window menu, their keys, wmctrl). The window has nothing to show
+  // beyond its client area, so where the manager lets a client leave those states it is
+  // asked once to take them off again, which brings the window back to its own size.
+  // Once per change of state, not again while it stays: a manager that refuses keeps its
+  // way, and the program never fights the user's choice in a loop.
+  static int stateChanged(void* event, void*) {
+    const auto* e = static_cast<const XEvent*>(event);
+    if (e->type != PropertyNotify || e->xproperty.atom != atomNamed("_NET_WM_STATE")) {
+      return 0;
+    }
+    auto* form = dynamic_cast<FormWidget*>(fl_find(e->xproperty.window));
+    if (form == nullptr || form->gone_) {
+      return 0;
+    }
+    const Atom enlarging[3] = {atomNamed("_NET_WM_STATE_FULLSCREEN"),
+                               atomNamed("_NET_WM_STATE_MAXIMIZED_VERT"),
+                               atomNamed("_NET_WM_STATE_MAXIMIZED_HORZ")};
+    const unsigned now = enlargingStates(e->xproperty.window, enlarging);
+    if (now != 0 && now != form->enlarged_) {
+      if ((now & 1U) != 0) {
+        askToLeaveStates(e->xproperty.window, enlarging[0], None);
+      }
+      if ((now & 6U) != 0) {
+        askToLeaveStates(e->xproperty.window, (now & 2U) != 0 ? enlarging[1] : None,
+                         (now & 4U) != 0 ? enlarging[2] : None);
+      }
+    }
+    form->enlarged_ = now;
+    return 0;
+  }
+
+  static void askForFixedSize(void* self) {
+    auto* form = static_cast<FormWidget*>(self);
+    const core::Size now{form->w(), form->h()};
+    if (form->gone_ || !form->shown() || now == form->fixed_ || now == form->askedAway_ ||
+        form->enlarged_ != 0) {
+      return;
+    }
+    form->askedAway_ = now;
+    XResizeWindow(fl_display, fl_xid(form), static_cast<unsigned>(form->fixed_.width),
+                  static_cast<unsigned>(form->fixed_.height));
+  }
+
   static void closing(Fl_Widget*, void* self) {
     // FLTK calls a window's callback for Esc as well; Esc does not close this one.
     if (Fl::event() != FL_CLOSE && Fl::event_key() == FL_Escape) {
@@ -140,6 +283,11 @@ class FormWidget final : public Fl_Double_Window {
 
   ui::WindowEvents& events_;
   bool gone_ = false;
+  // The enlarging states last seen (bits as in stateChanged).
+  unsigned enlarged_ = 0;
+  core::Size fixed_;
+  // The last size given outside an enlarging state that the window asked to leave.
+  core::Size askedAway_;
 };
 
 class FieldEdit final : public ui::NativeEdit {
@@ -216,6 +364,10 @@ class FormWindow final : public ui::NativeWindow {
     // Otherwise it would bring only the boxes the hidden update marked: the pupils alone
     // on an unpainted window for a moment, and the rest after them.
     widget_.redraw();
+    // Over what FLTK wrote while mapping, before a window manager held off by the grab
+    // reads any of it. Xwayland lets weston's window manager past the grab, so weston can
+    // still read FLTK's hints first and draw a maximise button.
+    askForFixedFrame(xid);
     XUngrabServer(fl_display);
     XFlush(fl_display);
   }
@@ -234,7 +386,7 @@ class FormWindow final : public ui::NativeWindow {
       return;
     }
     widget_.make_current();
-    FltkCanvas canvas;
+    FltkCanvas canvas({widget_.w(), widget_.h()});
     draw(canvas);
   }
 

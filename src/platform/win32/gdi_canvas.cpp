@@ -2,8 +2,9 @@
 
 namespace win32 {
 
-GdiCanvas::GdiCanvas(HDC dc)
+GdiCanvas::GdiCanvas(HDC dc, core::Size extent)
     : dc_(dc),
+      extent_(extent),
       oldPen_(SelectObject(dc, GetStockObject(DC_PEN))),
       oldBrush_(SelectObject(dc, GetStockObject(DC_BRUSH))) {}
 

@@ -10,16 +10,19 @@ namespace win32 {
 // objects and has nothing to fail on or to leak.
 class GdiCanvas final : public ui::Canvas {
  public:
-  explicit GdiCanvas(HDC dc);
+  // `extent` is the window's client size.
+  GdiCanvas(HDC dc, core::Size extent);
   ~GdiCanvas();
   GdiCanvas(const GdiCanvas&) = delete;
   GdiCanvas& operator=(const GdiCanvas&) = delete;
 
   void fillRect(core::Rect rect, core::Rgb colour) override;
   void circle(core::Rect square, core::Rgb outline, core::Rgb fill) override;
+  core::Size extent() const override { return extent_; }
 
  private:
   HDC dc_;
+  core::Size extent_;
   HGDIOBJ oldPen_;
   HGDIOBJ oldBrush_;
 };

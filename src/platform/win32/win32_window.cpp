@@ -127,7 +127,9 @@ void Win32Window::drawNow(const std::function<void(ui::Canvas&)>& draw) {
     return;
   }
   {
-    GdiCanvas canvas(dc);
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    GdiCanvas canvas(dc, {client.right, client.bottom});
     draw(canvas);
   }
   ReleaseDC(hwnd_, dc);
@@ -162,7 +164,7 @@ void Win32Window::paint() {
   if (bitmap != nullptr) {
     const HGDIOBJ old = SelectObject(memory, bitmap);
     {
-      GdiCanvas canvas(memory);
+      GdiCanvas canvas(memory, {client.right, client.bottom});
       events_.paint(canvas);
     }
     BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
@@ -171,7 +173,7 @@ void Win32Window::paint() {
     DeleteObject(bitmap);
   } else {
     // Short of memory for the bitmap: paint straight on the window instead.
-    GdiCanvas canvas(dc);
+    GdiCanvas canvas(dc, {client.right, client.bottom});
     events_.paint(canvas);
   }
   if (memory != nullptr) {

@@ -1,0 +1,553 @@
+"""The window under the window managers and compositors Linux desktops run.
+
+One table of desktops and one set of checks: for each desktop, on a private Xvfb, the
+window opens with its outer top-left corner where the placement rule puts it and a
+424 x 174 client area; every way that desktop offers to maximise, fullscreen or resize it
+leaves it 424 x 174, or, where the desktop enlarges it anyway, shows no black (the
+background fills the rest, the eyes stay at the top left) and comes back to 424 x 174;
+the pupils tell a faked time; a background click updates; the desktop's own close ends
+the program with exit code 0.
+
+QUORVEL_DESKTOPS picks the desktops, by name and comma-separated, or "all"; by default
+the bare X server, mutter and xfwm4 (the test command's part). scripts/test-desktops.sh
+runs them all.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import time
+import unittest
+
+from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, COMMAND_TIMEOUT, START_TIMEOUT, ClockTestCase,
+                     XServer, die_with_test, gaze_at, parse_xwd, run, start_openbox, stop_process,
+                     wait_for)
+
+DAY = "2026-12-16"
+FIXED = (CLIENT_WIDTH, CLIENT_HEIGHT)
+# Where the outer top-left corner goes on 1920 x 1080.
+CORNER = (748, 453)
+# How long a desktop may take to give the window its size back, and how long a size must
+# hold to count as the one the desktop settled on.
+RETURN_TIMEOUT = 5.0
+SETTLE = 0.6
+DEFAULT_DESKTOPS = "none,mutter,xfwm4"
+ENLARGING = ("_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_MAXIMIZED_VERT",
+             "_NET_WM_STATE_MAXIMIZED_HORZ")
+
+
+class DesktopServer(XServer):
+    """An Xvfb with a desktop's window manager or compositor on it. For a nested
+    compositor the program's display is the compositor's Xwayland, while the screen
+    (what the user sees) and the input stay on the Xvfb."""
+
+    def __init__(self, desktop):
+        super().__init__(1920, 1080)
+        self.desktop = desktop
+        self.processes = []
+        self.host_display = None
+        self.extra = {}
+
+    def start(self):
+        super().start()
+        self.host_display = self.display
+        try:
+            self.desktop.start(self)
+        except BaseException:
+            self.stop(remove_files=False)
+            raise
+
+    def stop(self, remove_files=True):
+        for proc in reversed(self.processes):
+            stop_process(proc)
+        super().stop(remove_files)
+
+    def env(self, **extra):
+        return super().env(**{**self.extra, **extra})
+
+    def on_host(self):
+        return self.env(DISPLAY=self.host_display)
+
+    def spawn(self, args, name, **extra):
+        """Starts a desktop process on the Xvfb, its output in `name`.log."""
+        with open(self.path(name + ".log"), "w") as log:
+            proc = subprocess.Popen(args, env=self.env(DISPLAY=self.host_display, **extra),
+                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                    start_new_session=True, preexec_fn=die_with_test)
+        self.processes.append(proc)
+        return proc
+
+    def xdotool(self, *args):
+        # Input goes where the user's mouse and keyboard are: the Xvfb.
+        return run(["xdotool", *[str(a) for a in args]], self.on_host())
+
+    def screenshot(self):
+        return parse_xwd(subprocess.run(["xwd", "-root", "-silent"], env=self.on_host(),
+                                        stdout=subprocess.PIPE, check=True,
+                                        timeout=COMMAND_TIMEOUT).stdout)
+
+    def wait_for_window_manager(self, proc, what):
+        def managing():
+            if proc.poll() is not None:
+                raise RuntimeError(f"{what} ended ({proc.returncode}): "
+                                   f"{self.log(what + '.log')[-2000:]}")
+            out = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.on_host(),
+                      check=False)
+            m = re.search(r"window id # (0x[0-9a-f]+)", out)
+            return m and "_NET_WM_NAME" in run(["xprop", "-id", m.group(1)], self.on_host(),
+                                               check=False)
+        wait_for(managing, what + " to manage windows", START_TIMEOUT * 3)
+
+    def session_bus(self):
+        """A private D-Bus session bus, which mutter, KWin and Xfce want."""
+        address = "unix:path=" + self.path("bus")
+        self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                    "--address=" + address], "dbus")
+        wait_for(lambda: os.path.exists(self.path("bus")), "the session bus", START_TIMEOUT)
+        self.extra["DBUS_SESSION_BUS_ADDRESS"] = address
+
+
+def start_none(server):
+    pass
+
+
+def start_mutter(server):
+    server.session_bus()
+    wm = server.spawn(["mutter", "--x11", "--replace", "--sm-disable"], "mutter")
+    server.wait_for_window_manager(wm, "mutter")
+
+
+def start_xfwm4(server):
+    server.session_bus()
+    wm = server.spawn(["xfwm4", "--compositor=off", "--sm-client-disable"], "xfwm4")
+    server.wait_for_window_manager(wm, "xfwm4")
+    panel = server.spawn(["xfce4-panel", "--disable-wm-check"], "xfce4-panel")
+    # The panel is a help here (it shows the taskbar entry), not what is tested.
+    wait_for(lambda: panel.poll() is not None or "xfce4-panel" in run(
+        ["xwininfo", "-root", "-tree"], server.on_host(), check=False),
+        "xfce4-panel's window", START_TIMEOUT * 2)
+
+
+def start_kwin(server):
+    server.session_bus()
+    # Without compositing: the software renderer of an Xvfb only slows it down.
+    wm = server.spawn(["kwin_x11", "--replace"], "kwin", KWIN_COMPOSE="N",
+                      QT_QPA_PLATFORM="xcb")
+    server.wait_for_window_manager(wm, "kwin")
+
+
+def start_fluxbox(server):
+    # No wallpaper: Debian's style sets one with fbsetbg, which on an Xvfb pops up a
+    # message window over everything instead.
+    folder = server.path("fluxbox-bin")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "fbsetbg"), "w") as f:
+        f.write("#!/bin/sh\nexit 0\n")
+    os.chmod(os.path.join(folder, "fbsetbg"), 0o755)
+    wm = server.spawn(["fluxbox"], "fluxbox", PATH=folder + ":" + server.env()["PATH"])
+    server.wait_for_window_manager(wm, "fluxbox")
+
+
+def start_openbox_here(server):
+    server.processes.append(start_openbox(server.on_host(), server.home))
+
+
+def start_weston(server):
+    socket_name = "wayland-quorvel-" + os.path.basename(server.home)
+    log = server.path("weston-own.log")
+    weston = server.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
+                           "--width=1920", "--height=1080", "--socket=" + socket_name,
+                           "--log=" + log], "weston")
+
+    def listening():
+        if weston.poll() is not None:
+            raise RuntimeError(f"weston ended ({weston.returncode}): {server.log('weston.log')}")
+        try:
+            with open(log) as f:
+                m = re.search(r"xserver listening on display (:\d+)", f.read())
+        except OSError:
+            return None
+        return m and m.group(1)
+    server.display = wait_for(listening, "weston's Xwayland display", START_TIMEOUT * 2)
+
+
+def frame_extents(program):
+    """(left, right, top, bottom) of the window manager's frame, as the window manager
+    says (_NET_FRAME_EXTENTS), or worked out from the frame window where it says nothing
+    (weston, whose frame window also holds the shadow around the frame)."""
+    text = program.properties(None, "_NET_FRAME_EXTENTS").get("_NET_FRAME_EXTENTS", "")
+    numbers = [int(n) for n in re.findall(r"\d+", text)]
+    if len(numbers) == 4:
+        return tuple(numbers)
+    frame = program.outer_window()
+    fx, fy, fw, fh, _ = program.geometry(frame)
+    cx, cy, cw, ch, _ = program.geometry()
+    shadow = program.server.desktop.shadow if frame != program.window else 0
+    return (cx - fx - shadow, fx + fw - cx - cw - shadow, cy - fy - shadow,
+            fy + fh - cy - ch - shadow)
+
+
+def outer_rect(program):
+    """The outer window on the screen, frame included: (x, y, width, height). From the
+    client's place and the frame extents; `xdotool getwindowgeometry` counts some frames
+    twice, and some frame windows carry invisible borders."""
+    left, right, top, bottom = frame_extents(program)
+    cx, cy, cw, ch, _ = program.geometry()
+    return cx - left, cy - top, cw + left + right, ch + top + bottom
+
+
+def wm_state(program):
+    return program.properties(None, "_NET_WM_STATE").get("_NET_WM_STATE", "")
+
+
+# The ways each desktop offers to enlarge a window: (what, action(test, program)).
+
+def wmctrl_states(*states):
+    def act(test, program):
+        run(["wmctrl", "-i", "-r", program.window, "-b", "add," + ",".join(states)],
+            program.server.env())
+    return "wmctrl add," + ",".join(states), act
+
+
+def windowsize():
+    def act(test, program):
+        run(["xdotool", "windowsize", program.window, "700", "500"], program.server.env())
+    # Small enough to stay clear of the screen's edges and panels, where what a window
+    # shows cannot be read back.
+    return "xdotool windowsize 700 500", act
+
+
+def move_back(program):
+    """Puts the outer top-left corner back at its place, as a pager would."""
+    if outer_rect(program)[:2] == CORNER:
+        return
+    run(["wmctrl", "-i", "-r", program.window, "-e", f"0,{CORNER[0]},{CORNER[1]},-1,-1"],
+        program.server.env())
+
+
+def drag_corner():
+    def drag(program, dx, dy):
+        x, y, w, h = outer_rect(program)
+        program.server.xdotool("mousemove", x + w - 2, y + h - 2, "mousedown", 1,
+                               "mousemove", x + w - 2 + dx // 2, y + h - 2 + dy // 2,
+                               "mousemove", x + w - 2 + dx, y + h - 2 + dy, "mouseup", 1)
+
+    def act(test, program):
+        drag(program, 300, 200)
+    act.undo = move_back
+    # The hints say the window has no resize handles: no desktop may resize it this way,
+    # not even for a moment.
+    act.strict = True
+    # Some window managers move a window they may not resize when its border is dragged.
+    return "dragging the bottom-right corner of the border", act
+
+
+def title_double_click():
+    def act(test, program):
+        x, y, w, _ = outer_rect(program)
+        top = frame_extents(program)[2]
+        program.server.xdotool("mousemove", x + w // 3, y + top // 2,
+                               "click", "--repeat", 2, "--delay", 80, 1)
+
+    def undo(program):
+        # fluxbox rolls the window up into its title bar instead; a second double click
+        # rolls it down again.
+        if "_NET_WM_STATE_SHADED" in wm_state(program):
+            act(None, program)
+    act.undo = undo
+    return "double-clicking the title bar", act
+
+
+def no_maximise_button():
+    def act(test, program):
+        # weston draws its buttons right to left from the close button, each a square
+        # about as high as the title bar; a maximise button would come next to it.
+        x, y, w, _ = outer_rect(program)
+        top = frame_extents(program)[2]
+        program.server.xdotool("mousemove", 1900, 1000)  # weston draws the pointer too
+        time.sleep(0.3)
+        screen = program.server.screenshot()
+        # The title bar shades from top to bottom, so each row on its own is one colour.
+        rows = [{screen.at(px, py) for px in range(x + w - 75, x + w - 36)}
+                for py in range(y + 6, y + top - 6)]
+        if any(len(row) != 1 for row in rows):
+            test.fail_with_screenshot("the title bar left of the close button is not plain: "
+                                      "a button is drawn there", "-buttons")
+    return "the title bar shows no maximise button", act
+
+
+def keys(*combination):
+    def act(test, program):
+        test.focus(program)
+        program.keys(*combination)
+    # xfwm4 moves a window it may not resize from the keyboard.
+    act.undo = move_back
+    return "keys " + " ".join(combination), act
+
+
+def menu_item(open_keys, item, offset):
+    """Opens the window menu with `open_keys` and clicks `item`, at `offset` from the
+    outer top-left corner (where the window manager's menu puts it)."""
+    def act(test, program):
+        x, y, _, _ = outer_rect(program)
+        test.focus(program)
+        program.keys(open_keys)
+        time.sleep(0.5)
+        program.server.xdotool("mousemove", x + offset[0], y + offset[1], "click", 1)
+    return f"the window menu ({open_keys}): {item}", act
+
+
+# A resize by another client goes last: after it, fluxbox takes the next drag of the
+# border for a resize by the height of its title bar.
+EVERYWHERE = [wmctrl_states("fullscreen"), wmctrl_states("maximized_vert", "maximized_horz")]
+FRAMED = [drag_corner(), title_double_click()]
+LAST = [windowsize()]
+KEYBOARD_RESIZE = ("alt+F8", "Right", "Right", "Down", "Down", "Return")
+
+
+class Desktop:
+    def __init__(self, name, program, start, enlarge, close="alt+F4", shadow=0,
+                 restores_in_place=True):
+        self.name = name
+        self.program = program  # the executable that must be installed
+        self.start = start
+        self.enlarge = enlarge
+        self.close = close  # its keys, "button" for the title bar's close button, or None
+        # The shadow drawn around the frame inside the frame window, where the window
+        # manager does not give _NET_FRAME_EXTENTS.
+        self.shadow = shadow
+        # False where the desktop puts a window it took out of maximised state elsewhere.
+        self.restores_in_place = restores_in_place
+
+
+DESKTOPS = [
+    Desktop("none", "Xvfb", start_none, LAST, close=None),
+    # Their shortcuts to maximise, to go fullscreen, and to resize from the keyboard (the
+    # arrows then resize, Return keeps the result).
+    Desktop("mutter", "mutter", start_mutter, EVERYWHERE + FRAMED + [
+        keys("super+Up"), keys("alt+F10"), keys(*KEYBOARD_RESIZE)] + LAST),
+    Desktop("xfwm4", "xfwm4", start_xfwm4, EVERYWHERE + FRAMED + [
+        keys("alt+F10"), keys("alt+F11"), keys(*KEYBOARD_RESIZE),
+        menu_item("alt+space", "Fullscreen", (65, 271))] + LAST),
+    Desktop("kwin", "kwin_x11", start_kwin, EVERYWHERE + FRAMED + [
+        keys("super+Prior"), keys(*KEYBOARD_RESIZE)] + LAST),
+    Desktop("fluxbox", "fluxbox", start_fluxbox, EVERYWHERE + FRAMED + [keys("alt+F10")] + LAST),
+    Desktop("openbox", "openbox", start_openbox_here, EVERYWHERE + FRAMED + LAST),
+    # weston has no Alt+F4; its frame theme puts a 32-pixel shadow around the frame.
+    # weston has no Alt+F4; its frame theme puts a 32-pixel shadow around the frame; it
+    # maximises on a title bar double click whatever the hints say, and leaving maximised
+    # state puts the window at the output's top left. Not a resize by another client:
+    # weston obeys it and then redraws the frame with a maximise button (weston 10).
+    # Still failing at times (README): weston's window manager, which Xwayland lets past
+    # the server grab, can read the window's hints before the program completes them and
+    # draw a maximise button; and after the fullscreen and maximise requests weston at
+    # times stops showing the window while its X window stays, so clicks miss it.
+    Desktop("weston", "weston", start_weston,
+            [no_maximise_button()] + EVERYWHERE + FRAMED, close="button",
+            shadow=32, restores_in_place=False),
+]
+
+
+def selected():
+    wanted = os.environ.get("QUORVEL_DESKTOPS") or DEFAULT_DESKTOPS
+    names = [d.name for d in DESKTOPS] if wanted == "all" else wanted.split(",")
+    unknown = set(names) - {d.name for d in DESKTOPS}
+    if unknown:
+        raise RuntimeError(f"unknown desktops in QUORVEL_DESKTOPS: {sorted(unknown)}")
+    return [d for d in DESKTOPS if d.name in names]
+
+
+class DesktopCase(ClockTestCase):
+    DESKTOP = None
+
+    @classmethod
+    def setUpClass(cls):
+        missing = [p for p in (cls.DESKTOP.program, "wmctrl") if shutil.which(p) is None]
+        if missing:
+            raise unittest.SkipTest(f"{', '.join(missing)} not installed; "
+                                    "scripts/deps.sh desktops installs them")
+        cls.started = time.monotonic()
+        cls.server = DesktopServer(cls.DESKTOP)
+        cls.server.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        print(f"\n{cls.DESKTOP.name}: {time.monotonic() - cls.started:.1f} s", flush=True)
+
+    def focus(self, program):
+        """Gives the window the keyboard focus the way a user would: a click on it (the
+        eyes, where a click reads nothing), where the desktop has not given it already."""
+        if run(["xdotool", "getwindowfocus"], program.server.env(),
+               check=False).strip() != program.window:
+            program.click(112, 88)
+            time.sleep(0.2)
+
+    def test_fixed_window_on_this_desktop(self):
+        program = self.launch(f"{DAY} 13:25:10")
+        with self.subTest(check="placement"):
+            wait_for(lambda: self.DESKTOP.start is start_none or program.outer_window() !=
+                     program.window, "the desktop to frame the window", START_TIMEOUT)
+            placed = wait_for(lambda: self.placed(program), "the window to settle",
+                              START_TIMEOUT)
+            x, y, w, h = outer_rect(program)
+            if (x, y) != CORNER or program.geometry()[2:4] != FIXED:
+                self.fail_with_screenshot(
+                    f"outer top-left corner at {(x, y)} (outer size {w}x{h}), client area "
+                    f"{program.geometry()[2:4]}; expected the corner at {CORNER} and a "
+                    f"client area of {FIXED}", "-placement")
+        with self.subTest(check="the time"):
+            self.wait_for_pupils(program, *gaze_at(13, 25), "start-up at 13:25")
+        reference = self.view(program)
+        for what, act in self.DESKTOP.enlarge:
+            with self.subTest(check=what):
+                placed = self.check_enlarging(program, what, act, placed, reference)
+        with self.subTest(check="a background click"):
+            program.clock.set(f"{DAY} 07:40:10")
+            program.click_background()
+            self.wait_for_pupils(program, *gaze_at(7, 40), "a click after 07:40")
+        if self.DESKTOP.close:
+            with self.subTest(check="closing"):
+                self.close(program)
+
+    def placed(self, program):
+        """The client's place once it has held still for a moment."""
+        first = program.geometry()[:4]
+        time.sleep(0.2)
+        return first if program.geometry()[:4] == first else None
+
+    def view(self, program):
+        """The client area at its present size, as the program's X server holds it (weston
+        shows it dimmed while it has no focus)."""
+        return program.client_image()
+
+    def check_enlarging(self, program, what, act, placed, reference):
+        # What the desktop does to the window's state on the way, for the log: the
+        # program's request to leave a state can undo it before a poll sees the size.
+        spy = subprocess.Popen(["xprop", "-spy", "-id", program.window, "_NET_WM_STATE"],
+                               env=program.server.env(), stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True, start_new_session=True,
+                               preexec_fn=die_with_test)
+        try:
+            return self.check_enlarging_while_watched(program, what, act, placed, reference)
+        finally:
+            stop_process(spy)
+            states = {s for line in spy.stdout for s in ENLARGING if s in line}
+            if states:
+                print(f"\n{self.DESKTOP.name}: {what} set {sorted(states)}", flush=True)
+
+    def check_enlarging_while_watched(self, program, what, act, placed, reference):
+        act(self, program)
+        sizes = []
+        put_back = False
+        settled_since = None
+        deadline = time.monotonic() + RETURN_TIMEOUT
+        while True:
+            geometry = program.geometry()[:4]
+            size = geometry[2:4]
+            now = time.monotonic()
+            if size != FIXED:
+                settled_since = None
+                if size not in sizes:
+                    sizes.append(size)
+                self.check_filled(program, what, reference)
+            elif settled_since is None:
+                settled_since = now
+            elif now - settled_since >= SETTLE:
+                break
+            if now > deadline:
+                if any(state in wm_state(program) for state in ENLARGING):
+                    self.fail_with_screenshot(
+                        f"after {what} the window stays {size[0]}x{size[1]} in state "
+                        f"{wm_state(program)}; the program should have asked to leave it",
+                        "-stays")
+                # Resized by another client without any state to leave: the desktop let
+                # it happen and nothing takes it back, so it must only show no black.
+                self.check_filled(program, what, reference)
+                print(f"\n{self.DESKTOP.name}: {what} leaves the window at {size}; "
+                      "sized back by the test", flush=True)
+                put_back = True
+                run(["xdotool", "windowsize", program.window, *map(str, FIXED)],
+                    program.server.env())
+                deadline = time.monotonic() + RETURN_TIMEOUT
+            time.sleep(0.05)
+        if sizes and not put_back:
+            print(f"\n{self.DESKTOP.name}: {what} enlarged the window to {sizes} and it came "
+                  "back", flush=True)
+        if sizes and getattr(act, "strict", False):
+            self.fail(f"{what} resized the window to {sizes}")
+        undo = getattr(act, "undo", None)
+        if undo:
+            undo(program)
+        # Back where it was, and nothing in it moved.
+        if not self.DESKTOP.restores_in_place:
+            if program.geometry()[:4] != placed:
+                print(f"\n{self.DESKTOP.name}: after {what} the client is at "
+                      f"{program.geometry()[:2]}", flush=True)
+            placed = program.geometry()[:2] + FIXED
+        try:
+            wait_for(lambda: program.geometry()[:4] == placed, "the window's place",
+                     RETURN_TIMEOUT)
+        except AssertionError:
+            self.fail_with_screenshot(f"after {what} the client is at {program.geometry()[:4]},"
+                                      f" expected {placed}", "-place")
+        if self.view(program) != reference:
+            self.fail_with_screenshot(f"the window looks different after {what}", "-after")
+        return placed
+
+    def check_filled(self, program, what, reference):
+        """An enlarged window: the eyes as before at the top left, the background colour
+        everywhere else, nothing black, nothing unpainted."""
+        try:
+            image = self.view(program)
+        except subprocess.CalledProcessError:
+            return  # resized while the picture was taken; the next poll looks again
+        if image.width <= CLIENT_WIDTH and image.height <= CLIENT_HEIGHT:
+            return
+        face = reference.at(0, 0)
+        wrong = [(x, y) for y in range(image.height) for x in range(image.width)
+                 if (x >= CLIENT_WIDTH or y >= CLIENT_HEIGHT) and image.at(x, y) != face]
+        if wrong or image.crop(0, 0, CLIENT_WIDTH, CLIENT_HEIGHT) != reference:
+            sample = wrong[:3] and [(p, hex(image.at(*p))) for p in wrong[:3]]
+            self.fail_with_screenshot(
+                f"after {what} the window is {image.width}x{image.height}: {len(wrong)} "
+                f"pixels outside the client area are not the background {face:#08x} "
+                f"(first {sample}); eyes as before: "
+                f"{image.crop(0, 0, CLIENT_WIDTH, CLIENT_HEIGHT) == reference}", "-filled")
+
+    def close(self, program):
+        for attempt in range(3):
+            if self.DESKTOP.close == "button":
+                self.click_close_button(program)
+            else:
+                self.focus(program)
+                program.keys(self.DESKTOP.close)
+            try:
+                code = program.wait_exit(3.0)
+                break
+            except subprocess.TimeoutExpired:
+                # The first key press after start-up can reach a window manager while it
+                # rebinds its keys; the second one counts.
+                continue
+        else:
+            self.fail_with_screenshot(f"still running after three tries of "
+                                      f"{self.DESKTOP.close}", "-close")
+        self.assertEqual(code, 0, f"exit code; stderr: {program.stderr()}")
+
+    def click_close_button(self, program):
+        x, y, w, _ = outer_rect(program)
+        top = frame_extents(program)[2]
+        # The rightmost button, a square about the title bar's height.
+        program.server.xdotool("mousemove", x + w - top * 3 // 4, y + top // 2, "click", 1)
+
+
+for _desktop in selected():
+    _name = "Desktop_" + _desktop.name
+    globals()[_name] = type(_name, (DesktopCase,), {"DESKTOP": _desktop})
+# Only the desktops' own classes run; their common base has no desktop.
+del _desktop, _name, DesktopCase
+
+
+if __name__ == "__main__":
+    unittest.main()
