@@ -68,16 +68,8 @@ class ReproducibleTest(unittest.TestCase):
     def output(self, name, file):
         return os.path.join(RESULTS[name][0], "build", "release", file)
 
-    def windows_script_missing(self):
-        return not os.path.exists(
-            os.path.join(RESULTS["first"][0], "packaging", "windows", "release.sh"))
-
     def assert_release_made(self, name):
         clone, code, out = RESULTS[name]
-        if code != 0 and self.windows_script_missing():
-            # release.sh builds the .deb first, then stops for want of the Windows script.
-            self.assertIn("packaging/windows/release.sh is missing", out)
-            return
         self.assertEqual(code, 0, f"scripts/release.sh in {clone}:\n{out[-4000:]}")
 
     def assert_same(self, first, second, what):
@@ -99,9 +91,6 @@ class ReproducibleTest(unittest.TestCase):
         self.assert_same(self.output("first", deb), self.output("second", deb), deb)
 
     def test_windows_files_are_the_same(self):
-        if self.windows_script_missing():
-            self.skipTest("packaging/windows/release.sh is not in this tree: the zip, the "
-                          "exe inside it and the msi are not compared")
         zip_name = f"quorvel-{version()}-win64.zip"
         msi = f"quorvel-{version()}-x64.msi"
         zips = [self.output(name, zip_name) for name in RUNS]
