@@ -334,15 +334,14 @@ DESKTOPS = [
         keys("super+Prior"), keys(*KEYBOARD_RESIZE)] + LAST),
     Desktop("fluxbox", "fluxbox", start_fluxbox, EVERYWHERE + FRAMED + [keys("alt+F10")] + LAST),
     Desktop("openbox", "openbox", start_openbox_here, EVERYWHERE + FRAMED + LAST),
-    # weston has no Alt+F4; its frame theme puts a 32-pixel shadow around the frame.
     # weston has no Alt+F4; its frame theme puts a 32-pixel shadow around the frame; it
     # maximises on a title bar double click whatever the hints say, and leaving maximised
     # state puts the window at the output's top left. Not a resize by another client:
     # weston obeys it and then redraws the frame with a maximise button (weston 10).
-    # Still failing at times (README): weston's window manager, which Xwayland lets past
-    # the server grab, can read the window's hints before the program completes them and
-    # draw a maximise button; and after the fullscreen and maximise requests weston at
-    # times stops showing the window while its X window stays, so clicks miss it.
+    # The title bar check runs first: weston picks the buttons once, at the first map,
+    # from the hints the window has then. Still failing (README): after the enlarging
+    # steps weston often stops showing the window while its X window stays, so the
+    # clicks after them miss it.
     Desktop("weston", "weston", start_weston,
             [no_maximise_button()] + EVERYWHERE + FRAMED, close="button",
             shadow=32, restores_in_place=False),

@@ -5,6 +5,7 @@
 #include <FL/Fl_Input.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
+#include <dlfcn.h>
 
 #include "platform/fltk/display.h"
 #include "platform/fltk/fltk_canvas.h"
@@ -56,6 +57,11 @@ void askForFixedFrame(Window xid) {
     XSelectInput(fl_display, xid, attributes.your_event_mask | PropertyChangeMask);
   }
 }
+
+// The window FormWindow::show is having FLTK map, and whether its frame was asked for
+// before the map. See XMapWindow below.
+Fl_Window* mapping = nullptr;
+bool askedBeforeMap = false;
 
 // The enlarging states (fullscreen, maximised either way) the window is in, as bits.
 unsigned enlargingStates(Window xid, const Atom (&enlarging)[3]) {
@@ -346,7 +352,10 @@ class FormWindow final : public ui::NativeWindow {
     // before the window manager reads anything: north-west gravity and the form's own
     // position, even partly off a screen smaller than the window.
     XGrabServer(fl_display);
+    mapping = &widget_;
+    askedBeforeMap = false;
     widget_.show();
+    mapping = nullptr;
     const Window xid = fl_xid(&widget_);
     XSizeHints* hints = XAllocSizeHints();
     if (hints != nullptr) {
@@ -364,10 +373,11 @@ class FormWindow final : public ui::NativeWindow {
     // Otherwise it would bring only the boxes the hidden update marked: the pupils alone
     // on an unpainted window for a moment, and the rest after them.
     widget_.redraw();
-    // Over what FLTK wrote while mapping, before a window manager held off by the grab
-    // reads any of it. Xwayland lets weston's window manager past the grab, so weston can
-    // still read FLTK's hints first and draw a maximise button.
-    askForFixedFrame(xid);
+    // Normally done just before FLTK's map (XMapWindow below); should that not have run,
+    // at least before a window manager held off by the grab reads anything.
+    if (!askedBeforeMap) {
+      askForFixedFrame(xid);
+    }
     XUngrabServer(fl_display);
     XFlush(fl_display);
   }
@@ -413,3 +423,21 @@ std::unique_ptr<ui::NativeWindow> createFormWindow(const ui::WindowParams& param
 }
 
 }  // namespace fltk
+
+// FLTK 1.3 creates, describes and maps a window in one call (Fl_X::make_xid), with its
+// own functions-only Motif hints, and offers no way in before the map. weston's window
+// manager reads the hints at the map request and chooses the frame's buttons then, once
+// for the window's life; Xwayland lets it past the server grab, so hints written after
+// the map came too late at times (a maximise button). So the program's own XMapWindow
+// stands in front of Xlib's: while FormWindow::show has FLTK map the form, the frame is
+// asked for on the window FLTK has just made, and Xlib's XMapWindow then maps it. Every
+// other map goes straight through.
+extern "C" int XMapWindow(Display* display, Window window) {
+  using MapWindow = int (*)(Display*, Window);
+  static const auto xlibMapWindow = reinterpret_cast<MapWindow>(dlsym(RTLD_NEXT, "XMapWindow"));
+  if (fltk::mapping != nullptr && display == fl_display && window == fl_xid(fltk::mapping)) {
+    fltk::askForFixedFrame(window);
+    fltk::askedBeforeMap = true;
+  }
+  return xlibMapWindow != nullptr ? xlibMapWindow(display, window) : 0;
+}
