@@ -319,10 +319,19 @@ def start_openbox(env, folder, focus_new=True):
         # bindings; a test's Alt+F4 sent in that gap is lost. So press Shift once now and
         # wait for openbox to rebind. It does so from its event loop, which it enters
         # only once its start-up is done, so this also means it manages the windows that
-        # map from now on.
-        run(["xdotool", "key", "shift"], env)
-        wait_for(running(lambda: "Keyboard map changed" in said()),
-                 "openbox to rebind its keys after the first key press", START_TIMEOUT)
+        # map from now on. A press that comes while openbox is still starting can go
+        # unanswered (seen under load), and a later press then brings the rebinding, so
+        # the press is repeated until openbox has answered one.
+        deadline = time.monotonic() + 2 * START_TIMEOUT
+        while True:
+            run(["xdotool", "key", "shift"], env)
+            try:
+                wait_for(running(lambda: "Keyboard map changed" in said()),
+                         "openbox to rebind its keys after a key press", 2.0)
+                break
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
     except BaseException:
         stop_process(wm)
         raise
