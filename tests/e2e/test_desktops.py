@@ -493,7 +493,8 @@ class DesktopCase(ClockTestCase):
             return self.check_enlarging_while_watched(program, what, act, placed, reference)
         finally:
             stop_process(spy)
-            states = {s for line in spy.stdout for s in ENLARGING if s in line}
+            with spy.stdout:
+                states = {s for line in spy.stdout for s in ENLARGING if s in line}
             if states:
                 print(f"\n{self.DESKTOP.name}: {what} set {sorted(states)}", flush=True)
 
