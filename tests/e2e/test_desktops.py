@@ -13,6 +13,8 @@ the bare X server, mutter and xfwm4 (the test command's part). scripts/test-desk
 runs them all.
 """
 
+import ctypes
+import ctypes.util
 import os
 import re
 import shutil
@@ -170,6 +172,67 @@ def start_weston(server):
             return None
         return m and m.group(1)
     server.display = wait_for(listening, "weston's Xwayland display", START_TIMEOUT * 2)
+    # weston's X11 backend moves its own pointer by the distance between the X pointer
+    # events it sees, and takes the pointer's place only from an EnterNotify. Its window
+    # opens under the Xvfb's pointer, and that EnterNotify does not always reach it: then
+    # its pointer sits at the top left, over the panel's terminal launcher, whatever
+    # xdotool does, and every click lands there (opening terminals over the window)
+    # instead of where the test points. The pointer leaving its window and coming back,
+    # as a user's mouse would, gives it the true place.
+    reenter_pointer(server.host_display)
+
+
+class _SetWindowAttributes(ctypes.Structure):
+    _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
+                ("border_pixmap", ctypes.c_ulong), ("border_pixel", ctypes.c_ulong),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("cursor", ctypes.c_ulong)]
+
+
+def reenter_pointer(display):
+    """Maps a small input-only window under the pointer of `display` for a moment, so the
+    window below sees the pointer leave and enter again at its place."""
+    x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+    x.XCreateWindow.restype = ctypes.c_ulong
+    x.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_int,
+                                ctypes.c_uint, ctypes.c_void_p, ctypes.c_ulong,
+                                ctypes.c_void_p]
+    for name in ("XMapRaised", "XDestroyWindow"):
+        getattr(x, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x.XOpenDisplay(display.encode())
+    if not connection:
+        raise RuntimeError(f"cannot open display {display}")
+    try:
+        root = x.XDefaultRootWindow(connection)
+        windows = [ctypes.c_ulong(), ctypes.c_ulong()]
+        places = [ctypes.c_int() for _ in range(4)]
+        mask = ctypes.c_uint()
+        x.XQueryPointer(connection, root, *map(ctypes.byref, windows + places),
+                        ctypes.byref(mask))
+        attributes = _SetWindowAttributes(override_redirect=1)
+        input_only, cw_override_redirect = 2, 1 << 9
+        window = x.XCreateWindow(connection, root, places[0].value - 2, places[1].value - 2,
+                                 5, 5, 0, 0, input_only, None, cw_override_redirect,
+                                 ctypes.byref(attributes))
+        # The X server sends the crossing events as it maps and destroys the window.
+        x.XMapRaised(connection, window)
+        x.XSync(connection, 0)
+        x.XDestroyWindow(connection, window)
+        x.XSync(connection, 0)
+    finally:
+        x.XCloseDisplay(connection)
 
 
 def frame_extents(program):
@@ -339,9 +402,7 @@ DESKTOPS = [
     # state puts the window at the output's top left. Not a resize by another client:
     # weston obeys it and then redraws the frame with a maximise button (weston 10).
     # The title bar check runs first: weston picks the buttons once, at the first map,
-    # from the hints the window has then. Still failing (README): after the enlarging
-    # steps weston often stops showing the window while its X window stays, so the
-    # clicks after them miss it.
+    # from the hints the window has then.
     Desktop("weston", "weston", start_weston,
             [no_maximise_button()] + EVERYWHERE + FRAMED, close="button",
             shadow=32, restores_in_place=False),
@@ -432,7 +493,8 @@ class DesktopCase(ClockTestCase):
             return self.check_enlarging_while_watched(program, what, act, placed, reference)
         finally:
             stop_process(spy)
-            states = {s for line in spy.stdout for s in ENLARGING if s in line}
+            with spy.stdout:
+                states = {s for line in spy.stdout for s in ENLARGING if s in line}
             if states:
                 print(f"\n{self.DESKTOP.name}: {what} set {sorted(states)}", flush=True)
 
