@@ -36,11 +36,6 @@ msi=quorvel-${version}-x64.msi
 echo "== $deb =="
 packaging/linux/build-deb.sh 1 "$out"
 
-if [ ! -x packaging/windows/release.sh ]; then
-  echo "release.sh: packaging/windows/release.sh is missing, so $zip and $msi cannot be" \
-    "made; $out holds only $deb" >&2
-  exit 1
-fi
 echo "== $zip, $msi =="
 packaging/windows/release.sh "$version" "$out"
 

@@ -101,14 +101,11 @@ class ErrorBox final : public Fl_Window {
 
     // On the monitor the clock opens on.
     const core::Rect monitor = primaryMonitor();
-    const int screenX = monitor.left;
-    const int screenY = monitor.top;
-    const int screenW = monitor.width;
-    const int screenH = monitor.height;
     int textW = 0;
     int textH = 0;
     MessageText::measure(std::string(text),
-                         std::max(screenW * 3 / 4 - 2 * kMargin - kIconSize, 200), textW, textH);
+                         std::max(monitor.width * 3 / 4 - 2 * kMargin - kIconSize, 200), textW,
+                         textH);
 
     const int textX = kMargin + kIconSize + kGap;
     const int contentH = std::max(kIconSize, textH);
@@ -136,7 +133,8 @@ class ErrorBox final : public Fl_Window {
 
     // Esc and the close button both come here.
     callback(&ErrorBox::answer, this);
-    position(screenX + (screenW - width) / 2, screenY + (screenH - height) / 2);
+    const core::Point at = core::centredPosition(monitor, {width, height});
+    position(at.x, at.y);
     force_position(1);
   }
 
