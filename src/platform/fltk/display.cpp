@@ -4,14 +4,13 @@
 #include <FL/x.H>
 #include <X11/extensions/Xrandr.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "platform/fltk/fltk_widget_set.h"
+#include "platform/fltk/form_widget.h"
 
 namespace fltk {
 
@@ -107,43 +106,7 @@ bool randrPrimary(Display* display, core::Rect& monitor) {
   return true;
 }
 
-// The X server time of the user's action that started this program: the TIME field of
-// the start-up notification's id (as in "app-1234_TIME56789") where a launcher passed
-// one; otherwise the time of the last event seen, which is no user action but no older
-// than the start-up; 0 when nothing has come yet.
-unsigned long launchTime() {
-  if (const char* id = std::getenv("DESKTOP_STARTUP_ID")) {
-    const std::string text(id);
-    const std::size_t at = text.rfind("_TIME");
-    if (at != std::string::npos) {
-      const char* digits = text.c_str() + at + 5;
-      char* end = nullptr;
-      errno = 0;
-      const unsigned long long time = std::strtoull(digits, &end, 10);
-      if (end != digits && *end == '\0' && errno == 0 && time <= 0xFFFFFFFFULL) {
-        return static_cast<unsigned long>(time);
-      }
-    }
-  }
-  return fl_event_time;
-}
-
 }  // namespace
-
-void askToActivate(unsigned long window) {
-  XEvent message{};
-  message.xclient.type = ClientMessage;
-  message.xclient.display = fl_display;
-  message.xclient.window = window;
-  message.xclient.message_type = XInternAtom(fl_display, "_NET_ACTIVE_WINDOW", False);
-  message.xclient.format = 32;
-  message.xclient.data.l[0] = 1;  // the request comes from an application
-  message.xclient.data.l[1] = static_cast<long>(launchTime());
-  message.xclient.data.l[2] = None;  // none of ours was active before
-  XSendEvent(fl_display, DefaultRootWindow(fl_display), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &message);
-  XFlush(fl_display);
-}
 
 core::Rect primaryMonitor() {
   core::Rect monitor;
@@ -173,6 +136,8 @@ void openDisplay() {
   }
   openedName = DisplayString(display);
   fl_open_display(display);
+  Fl::add_system_handler(formDestroyed, nullptr);
+  Fl::add_system_handler(formStateChanged, nullptr);
 }
 
 }  // namespace fltk

@@ -1,21 +1,15 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/fltk/display.h"
 #include "ui/widget_set.h"
 
 class Fl_RGB_Image;
 
 namespace fltk {
-
-// There is no X display to show windows on. The message says which display and why.
-class DisplayUnavailable : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The Linux widget set: FLTK 1.3 on X11. One per process; it opens the display when it is
 // made and throws DisplayUnavailable when it cannot.

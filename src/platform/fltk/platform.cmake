@@ -10,9 +10,15 @@ add_library(quorvel_fltk STATIC
   src/platform/fltk/display.cpp
   src/platform/fltk/error_box.cpp
   src/platform/fltk/fd_timer.cpp
+  src/platform/fltk/field_edit.cpp
   src/platform/fltk/fltk_canvas.cpp
   src/platform/fltk/fltk_widget_set.cpp
-  src/platform/fltk/form_window.cpp)
+  src/platform/fltk/form_widget.cpp
+  src/platform/fltk/form_window.cpp
+  src/platform/fltk/map_hook.cpp
+  src/platform/fltk/size_keeper.cpp
+  src/platform/fltk/tab_ring.cpp
+  src/platform/fltk/window_manager.cpp)
 target_include_directories(quorvel_fltk SYSTEM PRIVATE ${FLTK_INCLUDE_DIR})
 # RandR names the primary monitor, which the window is centred on.
 target_link_libraries(quorvel_fltk PUBLIC quorvel_ui ${FLTK_LIBRARY} X11::X11 X11::Xrandr)
