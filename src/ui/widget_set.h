@@ -74,6 +74,18 @@ class NativeWindow {
   virtual void repaintNow() = 0;
 };
 
+// What a native timer reports to its component.
+class TimerEvents {
+ public:
+  // One interval has passed. The tick may stop the timer, destroying the native timer
+  // before it returns: the platform touches nothing of that timer after the call.
+  virtual void tick() = 0;
+
+ protected:
+  ~TimerEvents() = default;
+};
+
+// A running timer; destroying it stops it.
 class NativeTimer {
  public:
   virtual ~NativeTimer() = default;
@@ -101,9 +113,10 @@ class WidgetSet {
 
   virtual std::unique_ptr<NativeWindow> createWindow(const WindowParams& params,
                                                      WindowEvents& events) = 0;
-  // Calls `tick` every `intervalMs` from now on, from the event loop. Throws
-  // std::runtime_error("No timers available") when the platform refuses one.
-  virtual std::unique_ptr<NativeTimer> createTimer(int intervalMs, std::function<void()> tick) = 0;
+  // Calls `events.tick()` every `intervalMs` (1 or more) from now on, from the event
+  // loop, until the timer is destroyed; `events` outlives the timer. Null when the system
+  // refuses a timer, which the component layer reports in its own words.
+  virtual std::unique_ptr<NativeTimer> createTimer(int intervalMs, TimerEvents& events) = 0;
 
   // A modal box with an error icon, "&OK" (the default) and "Cancel"; Esc and closing
   // the box answer Cancel. Timers keep ticking while it is open.

@@ -64,6 +64,17 @@ class FakeWindow final : public ui::NativeWindow {
   FakeWidgetSet& ws_;
 };
 
+class FakeTimer final : public ui::NativeTimer {
+ public:
+  explicit FakeTimer(FakeWidgetSet& ws) : ws_(ws) {}
+  ~FakeTimer() override { ws_.timer = nullptr; }
+  FakeTimer(const FakeTimer&) = delete;
+  FakeTimer& operator=(const FakeTimer&) = delete;
+
+ private:
+  FakeWidgetSet& ws_;
+};
+
 }  // namespace
 
 std::string describe(core::Rect r) {
@@ -87,6 +98,16 @@ std::unique_ptr<ui::NativeWindow> FakeWidgetSet::createWindow(const ui::WindowPa
   events = &e;
   clientSize = params.clientSize;
   return std::make_unique<FakeWindow>(*this);
+}
+
+std::unique_ptr<ui::NativeTimer> FakeWidgetSet::createTimer(int intervalMs, ui::TimerEvents& t) {
+  if (refuseTimers) {
+    return nullptr;
+  }
+  log.push_back("timer " + std::to_string(intervalMs));
+  timerInterval = intervalMs;
+  timer = &t;
+  return std::make_unique<FakeTimer>(*this);
 }
 
 std::vector<std::string> FakeWidgetSet::paint() {

@@ -40,7 +40,8 @@ class FakeWidgetSet final : public ui::WidgetSet {
   std::vector<std::string> firstFrame;
 
   ui::WindowEvents* events = nullptr;
-  std::function<void()> tick;
+  // The running timer's component; null once that timer is stopped.
+  ui::TimerEvents* timer = nullptr;
   int timerInterval = 0;
   std::vector<std::string> editTexts;
 
@@ -54,14 +55,12 @@ class FakeWidgetSet final : public ui::WidgetSet {
 
   std::unique_ptr<ui::NativeWindow> createWindow(const ui::WindowParams& params,
                                                  ui::WindowEvents& e) override;
-  std::unique_ptr<ui::NativeTimer> createTimer(int intervalMs, std::function<void()> t) override {
-    if (refuseTimers) {
-      throw std::runtime_error("No timers available");
+  std::unique_ptr<ui::NativeTimer> createTimer(int intervalMs, ui::TimerEvents& t) override;
+  // The timer fires, as the platform's loop would deliver it; a stopped timer does not.
+  void tick() {
+    if (timer != nullptr) {
+      timer->tick();
     }
-    log.push_back("timer " + std::to_string(intervalMs));
-    timerInterval = intervalMs;
-    tick = std::move(t);
-    return std::make_unique<ui::NativeTimer>();
   }
 
   Answer showErrorBox(std::string_view title, std::string_view text) override {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/gaze.h"
 #include "fake_widget_set.h"
 #include "ui/application.h"
+#include "ui/timer.h"
 
 namespace {
 
@@ -452,6 +454,56 @@ TEST_F(ClockTest, DefinitionFaultsFailCreationNamingTheDefinition) {
     ASSERT_EQ(fresh.errorBoxes.size(), 1u);
     EXPECT_EQ(fresh.errorBoxes[0].text, c.message + "." + kBoxTail);
     EXPECT_EQ(a.run(), 217);
+  }
+}
+
+TEST_F(ClockTest, ATickHandlerMayStopOrRebindItsOwnTimer) {
+  // The handler's state lives on the heap (a long string), so a handler that ran on after
+  // its own storage went would read freed memory, which the sanitizer build reports.
+  struct Case {
+    const char* what;
+    bool stop;
+    bool rebind;
+  };
+  for (const Case& c : {Case{"stops", true, false}, Case{"rebinds", false, true},
+                        Case{"stops and rebinds", true, true}}) {
+    test::FakeWidgetSet fresh;
+    ui::Application a(fresh, storedDefinitions());
+    a.initialize();
+    a.createForm(Form1);
+    ASSERT_NE(Form1, nullptr);
+    ui::Timer* timer = Form1->Timer1;
+    std::string seen;
+    int rebound = 0;
+    const std::string note(64, 'x');
+    timer->OnTimer = [&, c, note](ui::Component* sender) {
+      if (c.rebind) {
+        timer->OnTimer = [&](ui::Component*) { ++rebound; };
+      }
+      if (c.stop) {
+        static_cast<ui::Timer*>(sender)->setEnabled(false);
+      }
+      seen = note;
+    };
+    fresh.tick();
+    EXPECT_EQ(seen, note) << c.what;
+    EXPECT_EQ(timer->enabled(), !c.stop) << c.what;
+    fresh.tick();
+    EXPECT_EQ(rebound, c.rebind && !c.stop ? 1 : 0) << c.what;
+    Form1 = nullptr;
+  }
+}
+
+TEST(TimerTest, TakesOnlyAnIntervalOfOneMillisecondOrMore) {
+  test::FakeWidgetSet ws;
+  ui::Application a(ws, {});
+  for (const int ms : {0, -1, -240000}) {
+    EXPECT_THROW(ui::Timer(a, "Timer1", ms), std::invalid_argument) << ms;
+  }
+  for (const int ms : {1, 240000}) {
+    ui::Timer timer(a, "Timer1", ms);
+    timer.setEnabled(true);
+    EXPECT_EQ(ws.timerInterval, ms);
   }
 }
 

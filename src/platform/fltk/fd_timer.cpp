@@ -4,27 +4,27 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <stdexcept>
 
 namespace fltk {
 
-FdTimer::FdTimer(int intervalMs, std::function<void()> tick)
-    : fd_(timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC)), tick_(std::move(tick)) {
-  if (fd_ < 0) {
-    throw std::runtime_error("No timers available");
+std::unique_ptr<FdTimer> FdTimer::start(int intervalMs, ui::TimerEvents& events) {
+  const int fd = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (fd < 0) {
+    return nullptr;
   }
-  // A zero interval would disarm the timer without a word, so the shortest is 1 ms.
-  const int ms = std::max(intervalMs, 1);
   itimerspec period{};
-  period.it_interval.tv_sec = ms / 1000;
-  period.it_interval.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  period.it_interval.tv_sec = intervalMs / 1000;
+  period.it_interval.tv_nsec = static_cast<long>(intervalMs % 1000) * 1000000L;
   period.it_value = period.it_interval;
-  if (timerfd_settime(fd_, 0, &period, nullptr) != 0) {
-    close(fd_);
-    throw std::runtime_error("No timers available");
+  if (timerfd_settime(fd, 0, &period, nullptr) != 0) {
+    close(fd);
+    return nullptr;
   }
+  return std::unique_ptr<FdTimer>(new FdTimer(fd, events));
+}
+
+FdTimer::FdTimer(int fd, ui::TimerEvents& events) : fd_(fd), events_(events) {
   Fl::add_fd(fd_, FL_READ, &FdTimer::ready, this);
 }
 
@@ -39,9 +39,8 @@ void FdTimer::ready(int fd, void* self) {
   if (read(fd, &expirations, sizeof expirations) != sizeof expirations) {
     return;
   }
-  // A copy, so the tick may end this timer without pulling the code out from under itself.
-  const std::function<void()> tick = static_cast<FdTimer*>(self)->tick_;
-  tick();
+  // Last: the tick may end this timer.
+  static_cast<FdTimer*>(self)->events_.tick();
 }
 
 }  // namespace fltk

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <memory>
 
 #include "ui/widget_set.h"
 
@@ -11,17 +11,19 @@ namespace fltk {
 // sleeps. Ticks that fell due while the loop was busy come as one, as a late tick would.
 class FdTimer final : public ui::NativeTimer {
  public:
-  // Throws std::runtime_error("No timers available") when the system refuses a timer.
-  FdTimer(int intervalMs, std::function<void()> tick);
+  // A timer ticking `events` every `intervalMs` (1 or more), or null when the system
+  // refuses one.
+  static std::unique_ptr<FdTimer> start(int intervalMs, ui::TimerEvents& events);
   ~FdTimer() override;
   FdTimer(const FdTimer&) = delete;
   FdTimer& operator=(const FdTimer&) = delete;
 
  private:
+  FdTimer(int fd, ui::TimerEvents& events);
   static void ready(int fd, void* self);
 
   int fd_;
-  std::function<void()> tick_;
+  ui::TimerEvents& events_;
 };
 
 }  // namespace fltk

@@ -105,8 +105,8 @@ std::unique_ptr<ui::NativeWindow> FltkWidgetSet::createWindow(const ui::WindowPa
 }
 
 std::unique_ptr<ui::NativeTimer> FltkWidgetSet::createTimer(int intervalMs,
-                                                            std::function<void()> tick) {
-  return std::make_unique<FdTimer>(intervalMs, std::move(tick));
+                                                            ui::TimerEvents& events) {
+  return FdTimer::start(intervalMs, events);
 }
 
 ui::WidgetSet::Answer FltkWidgetSet::showErrorBox(std::string_view title, std::string_view text) {

@@ -32,7 +32,7 @@ class FltkWidgetSet final : public ui::WidgetSet {
 
   std::unique_ptr<ui::NativeWindow> createWindow(const ui::WindowParams& params,
                                                  ui::WindowEvents& events) override;
-  std::unique_ptr<ui::NativeTimer> createTimer(int intervalMs, std::function<void()> tick) override;
+  std::unique_ptr<ui::NativeTimer> createTimer(int intervalMs, ui::TimerEvents& events) override;
 
   Answer showErrorBox(std::string_view title, std::string_view text) override;
 

@@ -176,14 +176,14 @@ std::unique_ptr<ui::NativeWindow> Win32WidgetSet::createWindow(const ui::WindowP
 }
 
 std::unique_ptr<ui::NativeTimer> Win32WidgetSet::createTimer(int intervalMs,
-                                                             std::function<void()> tick) {
+                                                             ui::TimerEvents& events) {
   const UINT_PTR id = nextTimerId_++;
   // The timer belongs to the application's window, not to a form, so it ticks whatever
   // the forms do, and modal loops (the error box's) dispatch its ticks too.
-  if (intervalMs < 0 || SetTimer(appWindow_, id, static_cast<UINT>(intervalMs), nullptr) == 0) {
-    throw std::runtime_error("No timers available");
+  if (SetTimer(appWindow_, id, static_cast<UINT>(intervalMs), nullptr) == 0) {
+    return nullptr;
   }
-  timers_.emplace(id, std::move(tick));
+  timers_.emplace(id, &events);
   return std::make_unique<Win32Timer>(*this, id);
 }
 
@@ -313,9 +313,8 @@ LRESULT Win32WidgetSet::handleApplicationMessage(UINT message, WPARAM wParam, LP
     case WM_TIMER: {
       const auto found = timers_.find(wParam);
       if (found != timers_.end()) {
-        // A copy: the tick may stop its own timer.
-        const std::function<void()> tick = found->second;
-        tick();
+        // Last: the tick may stop its own timer, which erases the entry.
+        found->second->tick();
       }
       return 0;
     }

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <exception>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,7 +36,7 @@ class Win32WidgetSet final : public ui::WidgetSet {
 
   std::unique_ptr<ui::NativeWindow> createWindow(const ui::WindowParams& params,
                                                  ui::WindowEvents& events) override;
-  std::unique_ptr<ui::NativeTimer> createTimer(int intervalMs, std::function<void()> tick) override;
+  std::unique_ptr<ui::NativeTimer> createTimer(int intervalMs, ui::TimerEvents& events) override;
 
   Answer showErrorBox(std::string_view title, std::string_view text) override;
 
@@ -72,7 +71,7 @@ class Win32WidgetSet final : public ui::WidgetSet {
   HWND appWindow_ = nullptr;
   std::vector<HWND> forms_;        // in creation order: the first is the main form
   std::vector<HWND> hiddenForms_;  // hidden while the application is minimised
-  std::map<UINT_PTR, std::function<void()>> timers_;
+  std::map<UINT_PTR, ui::TimerEvents*> timers_;
   UINT_PTR nextTimerId_ = 1;
   bool quit_ = false;
   std::exception_ptr keptError_;
