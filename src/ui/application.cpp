@@ -29,7 +29,8 @@ void Application::initialize() {
   widgetSet_.initialize(title_);
 }
 
-bool Application::loadForm(Form& form, std::string_view className, Binding& binding) {
+std::exception_ptr Application::buildForm(Form& form, std::string_view className,
+                                          Binding& binding) {
   try {
     const StoredDefinition* stored = nullptr;
     for (const StoredDefinition& d : definitions_) {
@@ -47,21 +48,27 @@ bool Application::loadForm(Form& form, std::string_view className, Binding& bind
                             std::string(className));
     }
     form.create(definition, binding);
+    form.place(core::centredPosition(widgetSet_.primaryMonitor(), form.clientSize()));
   } catch (...) {
-    showError(std::current_exception());
-    terminate(kCreationFailedExitCode);
-    return false;
+    return std::current_exception();
   }
+  return nullptr;
+}
+
+void Application::creationFailed(const std::exception_ptr& error) {
+  showError(error);
+  terminate(kCreationFailedExitCode);
+}
+
+void Application::showForm(Form& form) {
   if (mainForm_ == nullptr) {
     mainForm_ = &form;
   }
-  form.place(core::centredPosition(widgetSet_.primaryMonitor(), form.clientSize()));
   // The show handler runs while the window is still hidden, so it appears already drawn.
   dispatch(form.OnShow, &form);
   if (!terminated_) {
     form.showAndFocus();
   }
-  return true;
 }
 
 int Application::run() {

@@ -54,7 +54,10 @@ class Application {
  private:
   friend class Form;
 
-  bool loadForm(Form& form, std::string_view className, Binding& binding);
+  // Creates the form from its definition and places it; the error when that fails.
+  std::exception_ptr buildForm(Form& form, std::string_view className, Binding& binding);
+  void creationFailed(const std::exception_ptr& error);
+  void showForm(Form& form);
   void showError(const std::exception_ptr& error);
   void formClosed(Form& form);
 
@@ -76,11 +79,20 @@ void Application::createForm(F*& form) {
   }
   forms_.push_back(std::make_unique<F>(*this));
   form = static_cast<F*>(forms_.back().get());
-  typename FormClass<F>::Bound binding(F::kClass, *form);
-  if (!loadForm(*form, F::kClass.className, binding)) {
+  std::exception_ptr failure;
+  {
+    typename FormClass<F>::Bound binding(F::kClass, *form);
+    failure = buildForm(*form, F::kClass.className, binding);
+  }
+  if (failure) {
+    // The half-built form goes before the error box opens: its timer may already run,
+    // and a tick while the box waits would reach components that were never made.
     form = nullptr;
     forms_.pop_back();
+    creationFailed(failure);
+    return;
   }
+  showForm(*form);
 }
 
 }  // namespace ui

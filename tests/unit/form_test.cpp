@@ -457,6 +457,40 @@ TEST_F(ClockTest, DefinitionFaultsFailCreationNamingTheDefinition) {
   }
 }
 
+TEST_F(ClockTest, AHalfBuiltFormIsGoneBeforeItsErrorBoxOpens) {
+  // Timer1 comes last in the definition, so without Edit2 it is already running when
+  // creation fails; the timer then fires while the box waits for an answer.
+  const std::string shipped = shippedText();
+  const std::size_t from = shipped.find("edit Edit2");
+  const std::string noEdit2 =
+      shipped.substr(0, from) + shipped.substr(shipped.find("timer Timer1"));
+  const std::string message = "mainquorvel.form:" + lineOf(shipped, "form Form1") +
+                              ": the definition creates no Edit2 for TForm1";
+  for (const auto& [answer, code] : {std::pair{Answer::Ok, 217}, std::pair{Answer::Cancel, 0}}) {
+    test::FakeWidgetSet fresh;
+    fresh.answers = {answer};
+    bool formDuringBox = true;
+    fresh.whileBoxOpen = [&] {
+      formDuringBox = Form1 != nullptr;
+      fresh.now = {15, 45, 0};
+      fresh.tick();
+    };
+    const ui::StoredDefinition stored[] = {{"TForm1", "mainquorvel.form", noEdit2}};
+    ui::Application a(fresh, stored);
+    a.initialize();
+    a.createForm(Form1);
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_FALSE(formDuringBox) << "Form1 still reached the half-built form";
+    ASSERT_EQ(fresh.errorBoxes.size(), 1u);
+    EXPECT_EQ(fresh.errorBoxes[0].text, message + "." + kBoxTail);
+    EXPECT_TRUE(std::none_of(fresh.log.begin(), fresh.log.end(), [](const std::string& e) {
+      return e.starts_with("text ");
+    })) << "the tick ran the update";
+    EXPECT_EQ(std::count(fresh.log.begin(), fresh.log.end(), "show"), 0);
+    EXPECT_EQ(a.run(), code);
+  }
+}
+
 TEST_F(ClockTest, ATickHandlerMayStopOrRebindItsOwnTimer) {
   // The handler's state lives on the heap (a long string), so a handler that ran on after
   // its own storage went would read freed memory, which the sanitizer build reports.
