@@ -1,11 +1,13 @@
 """How the program ends: closing the window in any of the ways a window manager offers
-ends it with exit code 0; without a display it says so and fails."""
+ends it with exit code 0; without a display, or on an error outside every handler, it says
+so and fails."""
 
 import subprocess
 import time
 import unittest
 
-from harness import START_TIMEOUT, ClockTestCase, program_path
+from harness import FAKETIME_LIB, START_TIMEOUT, ClockTestCase, program_path
+from test_clock_start import helper
 
 
 class CloseTest(ClockTestCase):
@@ -65,6 +67,39 @@ class LostDisplayTest(ClockTestCase):
             self.fail(f"still running {START_TIMEOUT} s after its X server ended")
         self.assertGreater(code, 0, f"ended by signal {-code}" if code < 0 else "exit code 0")
         self.assertIn("display", program.stderr().lower())
+
+
+class ErrorOutsideAHandlerTest(ClockTestCase):
+    """Failures outside every handler, which no error box takes: one line on stderr
+    naming the program and the error, and exit code 1, not an abort or a silent wait."""
+
+    def test_failed_paint_says_what_went_wrong_and_ends_with_one(self):
+        # std::bad_alloc from inside the first paint: every filled arc fails.
+        hook = helper("QUORVEL_FAIL_PAINT", "tests/e2e/libfail_paint.so")
+        program = self.launch(extra_env={"LD_PRELOAD": f"{hook} {FAKETIME_LIB}"},
+                              find_window=False)
+        try:
+            code = program.wait_exit()
+        except subprocess.TimeoutExpired:
+            self.fail(f"still running {START_TIMEOUT} s after a paint failed")
+        stderr = program.stderr()
+        self.assertEqual(code, 1, f"exit code; stderr: {stderr}")
+        naming = [line for line in stderr.splitlines() if "bad_alloc" in line]
+        self.assertEqual(naming, ["quorvel: std::bad_alloc"], f"stderr: {stderr}")
+        self.assertNotIn("terminate", stderr)
+
+    def test_no_xlib_map_says_so_and_ends_with_one(self):
+        # Without Xlib's XMapWindow to pass the map on to, the window could never appear:
+        # the program says why, rather than wait for ever with no window and no word.
+        hook = helper("QUORVEL_HIDE_MAP_WINDOW", "tests/e2e/libhide_map_window.so")
+        program = self.launch(extra_env={"LD_PRELOAD": hook}, find_window=False)
+        try:
+            code = program.wait_exit()
+        except subprocess.TimeoutExpired:
+            self.fail(f"still running {START_TIMEOUT} s without Xlib's XMapWindow")
+        stderr = program.stderr()
+        self.assertEqual(code, 1, f"exit code; stderr: {stderr}")
+        self.assertRegex(stderr, r"^quorvel: .*XMapWindow.*\n$", f"stderr: {stderr}")
 
 
 class NoDisplayTest(unittest.TestCase):

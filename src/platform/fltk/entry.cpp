@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <exception>
 
 #include "platform/fltk/fltk_widget_set.h"
 #include "ui/program.h"
@@ -7,8 +8,14 @@ int main(int argc, char** argv) {
   try {
     fltk::FltkWidgetSet widgetSet(argc > 0 ? argv[0] : "quorvel");
     return quorvel(widgetSet);
-  } catch (const fltk::DisplayUnavailable& e) {
+  } catch (const std::exception& e) {
+    // What no error box took: no display at all, or a failure in the event loop outside
+    // every handler (memory running out during a paint). One line, and a failing exit,
+    // rather than an abort.
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
+    return 1;
+  } catch (...) {
+    std::fprintf(stderr, "%s: Unknown error\n", program_invocation_short_name);
     return 1;
   }
 }

@@ -1,5 +1,13 @@
 // The program's own XMapWindow, in front of Xlib's.
 //
+// Its contract:
+// - It acts only while showAskingForFrame() has FLTK show a window, and only on the map of
+//   that window on FLTK's display: it asks for the fixed frame on it, then maps it.
+// - Every other map, of any window, by any code in the process, goes to Xlib's XMapWindow
+//   unchanged, at once, with Xlib's result: never held back, dropped or repeated.
+// - Without Xlib's XMapWindow no window could ever appear; it says so on stderr and ends
+//   the program with exit code 1, rather than let a map do nothing without a word.
+//
 // FLTK 1.3 creates, describes and maps a window in one call (Fl_X::make_xid), with its
 // own functions-only Motif hints, and offers no way in before the map. weston's window
 // manager reads the hints at the map request and chooses the frame's buttons then, once
@@ -15,6 +23,10 @@
 #include <FL/x.H>
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/fltk/window_manager.h"
 
 namespace fltk {
@@ -22,9 +34,23 @@ namespace fltk {
 namespace {
 
 // The window FormWindow::show is having FLTK map, and whether its frame was asked for
-// before the map. See XMapWindow below.
+// before the map. Set only by showAskingForFrame; see XMapWindow below.
 Fl_Window* mapping = nullptr;
 bool askedBeforeMap = false;
+
+using MapWindow = int (*)(Display*, Window);
+
+MapWindow xlibMapWindow() {
+  static const auto found = reinterpret_cast<MapWindow>(dlsym(RTLD_NEXT, "XMapWindow"));
+  if (found == nullptr) {
+    const char* why = dlerror();
+    std::fprintf(stderr, "%s: cannot find Xlib's XMapWindow (%s), so no window can be shown\n",
+                 program_invocation_short_name, why != nullptr ? why : "not loaded");
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  return found;
+}
 
 }  // namespace
 
@@ -39,11 +65,10 @@ bool showAskingForFrame(Fl_Window& window) {
 }  // namespace fltk
 
 extern "C" int XMapWindow(Display* display, Window window) {
-  using MapWindow = int (*)(Display*, Window);
-  static const auto xlibMapWindow = reinterpret_cast<MapWindow>(dlsym(RTLD_NEXT, "XMapWindow"));
+  const fltk::MapWindow mapWindow = fltk::xlibMapWindow();
   if (fltk::mapping != nullptr && display == fl_display && window == fl_xid(fltk::mapping)) {
     fltk::askForFixedFrame(window);
     fltk::askedBeforeMap = true;
   }
-  return xlibMapWindow != nullptr ? xlibMapWindow(display, window) : 0;
+  return mapWindow(display, window);
 }
