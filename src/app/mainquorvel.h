@@ -28,4 +28,7 @@ class TForm1 : public ui::Form {
   static const ui::FormClass<TForm1> kClass;
 };
 
+// The one window, in a global by design: it is set before the definition is applied, so
+// every handler, even one that runs while the window is being made, reaches it here. Null
+// when the window could not be made.
 extern TForm1* Form1;

@@ -53,6 +53,7 @@ class NativeEdit {
  public:
   virtual ~NativeEdit() = default;
   virtual void setText(std::string_view utf8) = 0;
+  // Read from the platform, not kept: typing changes the text without the component layer.
   virtual std::string text() const = 0;
   virtual void focus() = 0;
 };
@@ -66,6 +67,8 @@ class NativeWindow {
   virtual void move(core::Point outerTopLeft) = 0;
   // Makes the window visible; called once.
   virtual void show() = 0;
+  // Raises the window and asks for the keyboard. A step apart from show(): the window
+  // appears while it is being created, and comes to the front when the event loop starts.
   virtual void bringToFront() = 0;
   // Draws straight onto the visible window, outside a paint; does nothing while hidden.
   virtual void drawNow(const std::function<void(Canvas&)>& draw) = 0;
@@ -91,7 +94,14 @@ class NativeTimer {
   virtual ~NativeTimer() = default;
 };
 
-// Everything the component layer needs from a platform.
+// Everything the component layer needs from a platform. One per process, called from the
+// one user-interface thread, in this order:
+// 1. executablePath() and timeFormat(), then initialize(): once each, before anything else;
+// 2. then, as the forms need them: createWindow(), the window's createEdit() and
+//    createTimer() for its components, the queries, and showErrorBox(), which can come
+//    before any window (when the first one cannot be created);
+// 3. run() at most once, and never after quit(); quit() comes from inside run(), or
+//    before it, and then run() is not called at all.
 class WidgetSet {
  public:
   enum class Answer { Ok, Cancel };
@@ -101,7 +111,8 @@ class WidgetSet {
   // The application's own presence on the desktop (the taskbar entry), titled `title`.
   virtual void initialize(std::string_view title) = 0;
   virtual std::string executablePath() = 0;
-  // How the platform's message box breaks lines.
+  // How the platform's message box breaks lines. Only the error box's text uses it; a
+  // query rather than a conversion inside showErrorBox, so that text is built in one place.
   virtual std::string_view lineBreak() = 0;
 
   // The whole primary monitor, panels included, in root-window pixels: where it starts
