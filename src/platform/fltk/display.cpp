@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/fltk/form_widget.h"
+#include "platform/fltk/input_method.h"
 
 namespace fltk {
 
@@ -135,7 +136,7 @@ void openDisplay() {
                              kNeedsDesktop);
   }
   openedName = DisplayString(display);
-  fl_open_display(display);
+  openDisplayWithLateInputMethod(display);
   Fl::add_system_handler(formDestroyed, nullptr);
   Fl::add_system_handler(formStateChanged, nullptr);
 }

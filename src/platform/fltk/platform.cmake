@@ -15,6 +15,7 @@ add_library(quorvel_fltk STATIC
   src/platform/fltk/fltk_widget_set.cpp
   src/platform/fltk/form_widget.cpp
   src/platform/fltk/form_window.cpp
+  src/platform/fltk/input_method.cpp
   src/platform/fltk/map_hook.cpp
   src/platform/fltk/size_keeper.cpp
   src/platform/fltk/tab_ring.cpp
