@@ -43,8 +43,12 @@ else()
   message(STATUS "No src/app/quorvel.xpm: building without a window icon")
 endif()
 
-add_executable(quorvel src/platform/fltk/entry.cpp)
+add_executable(quorvel src/platform/fltk/entry.cpp src/platform/fltk/text_libraries.cpp)
 target_link_libraries(quorvel PRIVATE quorvel_app quorvel_fltk)
+# text_libraries.cpp stands in for Xft and fontconfig, which are opened when text is
+# first drawn, so neither is on the link line below; it needs their headers only.
+find_package(Freetype REQUIRED)
+target_include_directories(quorvel SYSTEM PRIVATE ${FREETYPE_INCLUDE_DIRS})
 
 # A clock stays resident all day: FLTK and the C++ runtime linked in bring only the parts
 # the program uses, about a fifth less resident and proportional memory than the shared
@@ -52,7 +56,7 @@ target_link_libraries(quorvel PRIVATE quorvel_app quorvel_fltk)
 # then drops the shared FLTK and whatever else nothing calls.
 find_library(FLTK_STATIC_LIBRARY libfltk.a REQUIRED)
 set(fltk_static_deps)
-foreach(lib Xrender Xcursor Xfixes Xext Xft fontconfig Xinerama)
+foreach(lib Xrender Xcursor Xfixes Xext Xinerama)
   find_library(fltk_dep_${lib} ${lib} REQUIRED)
   list(APPEND fltk_static_deps ${fltk_dep_${lib}})
 endforeach()
