@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/fltk/atoms.h"
 #include "platform/fltk/form_widget.h"
 #include "platform/fltk/input_method.h"
 
@@ -136,6 +137,7 @@ void openDisplay() {
                              kNeedsDesktop);
   }
   openedName = DisplayString(display);
+  internAtomsAhead(display);
   openDisplayWithLateInputMethod(display);
   Fl::add_system_handler(formDestroyed, nullptr);
   Fl::add_system_handler(formStateChanged, nullptr);

@@ -7,6 +7,7 @@ if(NOT X11_Xrandr_FOUND)
 endif()
 
 add_library(quorvel_fltk STATIC
+  src/platform/fltk/atoms.cpp
   src/platform/fltk/display.cpp
   src/platform/fltk/error_box.cpp
   src/platform/fltk/fd_timer.cpp
