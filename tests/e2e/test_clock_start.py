@@ -200,5 +200,37 @@ class RefusedTimerTest(ClockTestCase):
         self.assertEqual(clock_maps, [], "the clock's window was shown")
 
 
+class MissingTextLibraryTest(ClockTestCase):
+    """Xft and fontconfig draw the error box's text and nothing else, and are opened when
+    text is first drawn. Without one of them the clock starts and shows the time all the
+    same; an error box, which cannot be drawn then, ends the program with a message and
+    exit code 1 rather than a crash."""
+
+    def without(self, library, *preload):
+        shim = helper("QUORVEL_HIDE_LIBRARIES", "tests/e2e/libhide_libraries.so")
+        return {"LD_PRELOAD": " ".join([shim, *preload, FAKETIME_LIB]),
+                "QUORVEL_HIDDEN_LIBRARIES": library}
+
+    def test_clock_runs_and_an_error_box_ends_it_with_a_message(self):
+        refuse = helper("QUORVEL_REFUSE_TIMERS", "tests/e2e/librefuse_timers.so")
+        for library in ("libXft.so.2", "libfontconfig.so.1"):
+            with self.subTest(library=library, timer="given"):
+                program = self.launch(f"{DAY} 13:25:10", extra_env=self.without(library))
+                self.wait_for_pupils(program, *gaze_at(13, 25), "start-up")
+                program.click_background()
+                time.sleep(harness.SETTLE_SECONDS)
+                self.assertTrue(program.running(), f"ended: {program.stderr()}")
+                program.stop()
+            with self.subTest(library=library, timer="refused"):
+                program = self.launch(extra_env=self.without(library, refuse),
+                                      find_window=False)
+                try:
+                    exit_code = program.wait_exit()
+                except subprocess.TimeoutExpired:
+                    self.fail_with_screenshot("still running where the box cannot be drawn")
+                self.assertEqual(exit_code, 1, f"exit code; stderr: {program.stderr()}")
+                self.assertIn(f"quorvel: cannot load {library}", program.stderr())
+
+
 if __name__ == "__main__":
     unittest.main()

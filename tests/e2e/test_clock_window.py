@@ -3,12 +3,14 @@ keyboard changes nothing in it. Also takes the README's picture of it, into the 
 folder: scripts/screenshots.sh copies it to docs/."""
 
 import os
+import re
 import subprocess
+import sys
 import time
 import unittest
 
-from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, START_TIMEOUT, ClockTestCase, artifacts_dir,
-                     gaze_at, start_openbox, stop_process, wait_for)
+from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, START_TIMEOUT, ClockTestCase, XServer,
+                     artifacts_dir, gaze_at, run, start_openbox, stop_process, wait_for)
 
 DAY = "2026-12-16"
 
@@ -235,6 +237,59 @@ class FocusAtStartTest(ClockTestCase):
                         f"not on the clock {program.window}", "-" + before[:20])
                 program.stop()
                 stop_process(other)
+
+
+class ComposeTest(ClockTestCase):
+    """The readouts are real text fields: a dead key or a Compose sequence typed into the
+    focused one makes one character, also when those are the first keys the program
+    gets. The field's text is read back through the clipboard (select all, copy)."""
+
+    # The server's keyboard has no Compose or dead keys; these go on unused key codes
+    # before the window manager starts, so it binds its keys to the final keymap.
+    EXTRA_KEYS = {93: "Multi_key", 97: "dead_acute", 103: "dead_diaeresis"}
+    CASES = [
+        (("dead_acute", "e"), "\u00e9"),
+        (("Multi_key", "apostrophe", "e"), "\u00e9"),
+        (("dead_diaeresis", "u"), "\u00fc"),
+        (("Multi_key", "o", "c"), "\u00a9"),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer(*cls.SCREEN)
+        try:
+            cls.server.start()
+            for code, keysym in cls.EXTRA_KEYS.items():
+                run(["xmodmap", "-e", f"keycode {code} = {keysym}"], cls.server.env())
+            cls.server.wm = start_openbox(cls.server.env(), cls.server.home)
+        except BaseException:
+            cls.server.stop()
+            raise
+
+    def field_text(self):
+        # Tk is the one X client in Python's standard library.
+        return run([sys.executable, "-c",
+                    "import tkinter\n"
+                    "root = tkinter.Tk()\n"
+                    "root.withdraw()\n"
+                    "print(root.clipboard_get(type='UTF8_STRING'), end='')\n"],
+                   self.server.env())
+
+    def test_composed_characters_reach_the_focused_field(self):
+        for locale in ("C.UTF-8", "en_US.UTF-8"):
+            for keys, character in self.CASES:
+                with self.subTest(locale=locale, keys=keys):
+                    program = self.launch(f"{DAY} 13:25:10", locale=locale)
+                    self.wait_for_pupils(program, *gaze_at(13, 25), "start-up")
+                    wait_for(lambda: self.server.xdotool("getwindowfocus").strip() ==
+                             program.window, "the clock to have the focus", START_TIMEOUT)
+                    program.keys(*keys)
+                    program.keys("ctrl+a", "ctrl+c")
+                    text = self.field_text()
+                    # The field holds its readout's digits and what was typed into it.
+                    self.assertEqual(re.sub(r"[0-9]", "", text), character,
+                                     f"the field's text after {' '.join(keys)}: {text!r}")
+                    program.stop()
 
 
 class ReadmeScreenshotTest(ClockTestCase):

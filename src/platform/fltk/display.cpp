@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/fltk/atoms.h"
 #include "platform/fltk/form_widget.h"
+#include "platform/fltk/input_method.h"
 
 namespace fltk {
 
@@ -135,7 +137,8 @@ void openDisplay() {
                              kNeedsDesktop);
   }
   openedName = DisplayString(display);
-  fl_open_display(display);
+  internAtomsAhead(display);
+  openDisplayWithLateInputMethod(display);
   Fl::add_system_handler(formDestroyed, nullptr);
   Fl::add_system_handler(formStateChanged, nullptr);
 }
