@@ -1,7 +1,7 @@
 # Install rules for the Linux build: the program, its menu entry and its icon
 # in the hicolor theme, where desktops look up Icon=quorvel, its AppStream
-# metainfo, its manual page and the notices of the code linked into it. Include after the
-# platform has defined the quorvel target.
+# metainfo, its manual page, its README and the notices of the code linked into it.
+# Include after the platform has defined the quorvel target.
 if(NOT WIN32)
   include(GNUInstallDirs)
 
@@ -35,5 +35,7 @@ if(NOT WIN32)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/quorvel.1
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/../THIRD-PARTY.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The README is where the manual page sends a reader for bug reports and the source.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/../THIRD-PARTY.md ${CMAKE_CURRENT_LIST_DIR}/../README.md
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
