@@ -24,10 +24,12 @@ build="cmake g++ make libfltk1.3-dev libx11-dev libxft-dev libfontconfig1-dev li
 windows_release="g++-mingw-w64-x86-64-posix mingw-w64-tools wixl msitools libfaketime python3"
 
 # tesseract reads the error box from the screen; the DAMAGE library serves the recorders
-# of the first frames; x11-xserver-utils has xrandr for the multi-monitor layouts.
+# of the first frames; x11-xserver-utils has xrandr for the multi-monitor layouts; man-db,
+# appstream and desktop-file-utils check the manual page, the metainfo and the menu entry.
 test="$build $windows_release python3-tk xvfb xauth xdotool x11-utils x11-apps
       x11-xserver-utils imagemagick openbox locales locales-all valgrind clang-14
-      libclang-rt-14-dev wine wine64 tesseract-ocr libxdamage1 libxdamage-dev"
+      libclang-rt-14-dev wine wine64 tesseract-ocr libxdamage1 libxdamage-dev man-db
+      appstream desktop-file-utils"
 # Xorg with its dummy driver, a server with several monitors, without Xorg's
 # recommendations (GL drivers, logind).
 test_lean="xserver-xorg-core xserver-xorg-video-dummy"

@@ -5,8 +5,8 @@
 # everything it makes under OUTDIR and the source tree clean.
 #   packaging/linux/build-deb.sh REVISION OUTDIR
 # The version is the one in CMakeLists.txt's project(); debian/changelog is written here
-# from it, dated SOURCE_DATE_EPOCH (by default the last commit's time), so the same
-# commit gives the same package. A revision above 1 adds one rebuild entry per step.
+# from it and its entry in NEWS.md, dated SOURCE_DATE_EPOCH (by default the last commit's
+# time), so the same commit gives the same package. A revision above 1 adds one rebuild entry per step.
 set -eu
 
 [ $# -eq 2 ] || { echo "usage: $0 REVISION OUTDIR" >&2; exit 2; }
@@ -32,18 +32,46 @@ mkdir -p "$src"
 # what the build makes to SOURCE_DATE_EPOCH.
 find "$src" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
+# The release's items in NEWS.md as changelog lines: "## VERSION", then items that start
+# with "- " and go on in lines indented by two spaces; each becomes a "  * " item wrapped
+# at 78 columns, as the AppStream release notes take the same items.
+news_entry() {
+  awk -v heading="## $1" '
+    function flush(  n, i, words, line) {
+      if (item == "") return
+      n = split(item, words, " ")
+      line = "  *"
+      for (i = 1; i <= n; i++) {
+        if (length(line) + 1 + length(words[i]) > 78 && line !~ /^ +\*?$/) {
+          print line
+          line = "   "
+        }
+        line = line " " words[i]
+      }
+      print line
+      item = ""
+    }
+    $0 == heading { inside = 1; next }
+    inside && /^## / { inside = 0 }
+    inside && /^- / { flush(); item = substr($0, 3); next }
+    inside && /^  +[^ ]/ && item != "" { sub(/^ +/, ""); item = item " " $0; next }
+    END { flush() }' "$src/NEWS.md"
+}
+news=$(news_entry "$version")
+[ -n "$news" ] || { echo "$0: NEWS.md has no items for $version" >&2; exit 1; }
+
 maintainer=$(sed -n 's/^Maintainer: //p' "$src/debian/control")
 entry() {
-  printf 'quorvel (%s-%s) unstable; urgency=medium\n\n  * %s\n\n -- %s  %s\n\n' \
+  printf 'quorvel (%s-%s) unstable; urgency=medium\n\n%s\n\n -- %s  %s\n\n' \
     "$version" "$1" "$2" "$maintainer" "$(LC_ALL=C date -u -R -d "@$3")"
 }
 {
   r=$revision
   while [ "$r" -gt 1 ]; do
-    entry "$r" "Rebuild of the same source." $((SOURCE_DATE_EPOCH + r - 1))
+    entry "$r" "  * Rebuild of the same source." $((SOURCE_DATE_EPOCH + r - 1))
     r=$((r - 1))
   done
-  entry 1 "Release $version." "$SOURCE_DATE_EPOCH"
+  entry 1 "$news" "$SOURCE_DATE_EPOCH"
 } >"$src/debian/changelog"
 
 # Two jobs at most: the build machines have two cores. No debug-symbols package: the

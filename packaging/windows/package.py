@@ -3,7 +3,9 @@
 
   quorvel-VERSION-win64.zip   a folder quorvel-VERSION/ with quorvel.exe, README.txt,
                               LICENSE.txt and THIRD-PARTY.txt
-  quorvel-VERSION-x64.msi     the installer, built by wixl from quorvel.wxs
+  quorvel-VERSION-x64.msi     the installer, built by wixl from quorvel.wxs: the same
+                              files, but a README.txt of its own, since an installed
+                              program is run and removed in other ways
 
 Every time stamp is SOURCE_DATE_EPOCH (from the environment). release.sh calls this after
 building the program; the installer tests call it too, for a package of another version.
@@ -11,6 +13,7 @@ building the program; the installer tests call it too, for a package of another 
 Usage: package.py VERSION EXE OUTDIR WORKDIR COMMIT
 """
 
+import ctypes
 import hashlib
 import os
 import shutil
@@ -34,17 +37,28 @@ TEXTS = [
     ("LICENSE.txt", os.path.join(REPO, "LICENSE")),
     ("THIRD-PARTY.txt", os.path.join(REPO, "THIRD-PARTY.md")),
 ]
+# README.txt's part on running and removing the program: the zip's, the installer's.
+RUNNING = {"portable": os.path.join(HERE, "running-portable.txt"),
+           "installed": os.path.join(HERE, "running-installed.txt")}
+# The folder beside the zip's where the installer's own README.txt is staged.
+INSTALLED_TEXTS = "installed"
 
 
-def windows_text(path, version):
-    """A text file as Windows editors expect it: CRLF line ends, the version filled in."""
+def windows_text(path, version, running="portable"):
+    """A text file as Windows editors expect it: CRLF line ends, the version filled in and,
+    in README.txt, the part on running it for the zip or for the installer."""
     with open(path, encoding="utf-8") as f:
-        text = f.read().replace("@VERSION@", version)
+        text = f.read()
+    if "@RUNNING@" in text:
+        with open(RUNNING[running], encoding="utf-8") as f:
+            text = text.replace("@RUNNING@\n", f.read())
+    text = text.replace("@VERSION@", version)
     return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
 
 
 def stage(version, exe, folder, epoch):
-    """The release folder's files, every one dated at epoch; returns their names in order."""
+    """The release folder's files, and the installer's README.txt in a folder beside it,
+    every one dated at epoch; returns the release folder's names in order."""
     os.makedirs(folder)
     names = ["quorvel.exe"]
     shutil.copyfile(exe, os.path.join(folder, "quorvel.exe"))
@@ -54,6 +68,12 @@ def stage(version, exe, folder, epoch):
         names.append(name)
     for name in names:
         os.utime(os.path.join(folder, name), (epoch, epoch))
+    installed = os.path.join(os.path.dirname(folder), INSTALLED_TEXTS)
+    os.makedirs(installed)
+    readme = os.path.join(installed, "README.txt")
+    with open(readme, "wb") as f:
+        f.write(windows_text(TEXTS[0][1], version, "installed"))
+    os.utime(readme, (epoch, epoch))
     return names
 
 
@@ -86,8 +106,12 @@ def make_msi(path, version, work, folder, epoch, commit):
     of the version, the commit and every file packed, so two different packages never share
     one. The cabinet inside dates its files by their modification times, set to epoch."""
     digest = hashlib.sha256()
-    for name in sorted(os.listdir(folder)):
-        with open(os.path.join(folder, name), "rb") as f:
+    installed = os.path.join(work, INSTALLED_TEXTS)
+    packed = [os.path.join(folder, n) for n in sorted(os.listdir(folder))]
+    packed += [os.path.join(installed, n) for n in sorted(os.listdir(installed))]
+    for file in packed:
+        with open(file, "rb") as f:
+            name = os.path.relpath(file, work)
             digest.update(name.encode() + b"\0" + hashlib.sha256(f.read()).digest())
     product_code = str(uuid.uuid5(NAMESPACE, f"product {version}")).upper()
     package_code = str(uuid.uuid5(NAMESPACE, f"package {version} {commit} {digest.hexdigest()}"))
@@ -101,7 +125,8 @@ def make_msi(path, version, work, folder, epoch, commit):
                FAKETIME=time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(epoch)))
     output = os.path.abspath(path + ".new")
     defines = {"Version": version, "ProductCode": product_code, "PackageCode": package_code,
-               "Stage": os.path.relpath(folder, work), "Icon": "quorvel.ico"}
+               "Stage": os.path.relpath(folder, work), "InstalledTexts": INSTALLED_TEXTS,
+               "Icon": "quorvel.ico"}
     command = ["wixl", "-a", "x64", "-o", output]
     for key, value in defines.items():
         command += ["-D", f"{key}={value}"]
@@ -116,7 +141,41 @@ def make_msi(path, version, work, folder, epoch, commit):
         sys.exit(f"package.py: wixl did not build {path} cleanly")
     subprocess.run(["msibuild", output, "-s", "Quorvel desktop clock", "The Quorvel authors",
                     "x64;1033", package_code], cwd=work, env=env, check=True)
+    set_title(output, f"Quorvel {version} installer")
     os.replace(output, path)
+
+
+def set_title(msi, title):
+    """Gives the installer's summary a title of its own. wixl and msibuild both write
+    "Installation Database" and take no other; libmsi, the library they are built on,
+    sets it."""
+    libmsi = ctypes.CDLL("libmsi.so.0")
+    gobject = ctypes.CDLL("libgobject-2.0.so.0")
+    libmsi.libmsi_database_new.restype = ctypes.c_void_p
+    libmsi.libmsi_database_new.argtypes = [ctypes.c_char_p, ctypes.c_uint, ctypes.c_char_p,
+                                           ctypes.c_void_p]
+    libmsi.libmsi_summary_info_new.restype = ctypes.c_void_p
+    libmsi.libmsi_summary_info_new.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_void_p]
+    libmsi.libmsi_summary_info_set_string.argtypes = [ctypes.c_void_p, ctypes.c_int,
+                                                      ctypes.c_char_p, ctypes.c_void_p]
+    libmsi.libmsi_summary_info_persist.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    libmsi.libmsi_database_commit.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    gobject.g_object_unref.argtypes = [ctypes.c_void_p]
+    transact, title_property, updates = 4, 2, 1  # LIBMSI_DB_FLAGS_TRANSACT, _PROPERTY_TITLE
+    database = libmsi.libmsi_database_new(msi.encode(), transact, None, None)
+    if not database:
+        sys.exit(f"package.py: libmsi cannot open {msi}")
+    summary = libmsi.libmsi_summary_info_new(database, updates, None)
+    done = bool(summary and
+                libmsi.libmsi_summary_info_set_string(summary, title_property, title.encode(),
+                                                      None) and
+                libmsi.libmsi_summary_info_persist(summary, None) and
+                libmsi.libmsi_database_commit(database, None))
+    if summary:
+        gobject.g_object_unref(summary)
+    gobject.g_object_unref(database)
+    if not done:
+        sys.exit(f"package.py: libmsi cannot set the title of {msi}")
 
 
 def main():

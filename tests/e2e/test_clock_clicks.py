@@ -4,7 +4,7 @@ anything on the eyes, other buttons and a press that ends outside the window do 
 import time
 import unittest
 
-from harness import ClockTestCase, gaze_at
+from harness import PUPIL_COLOUR, WHITE, ClockTestCase, gaze_at
 
 DAY = "2026-12-16"
 START = (6, 15)
@@ -24,6 +24,15 @@ BACKGROUND = [(0, 0), (212, 4), (423, 7), (0, 168), (212, 173), (423, 171), (0, 
 # two boxes, the circle itself.
 SHAPE_POINTS = [(8, 8), (9, 9), (215, 167), (216, 8), (423, 167), (215, 88), (216, 88),
                 (112, 88), (320, 88)]
+
+# What the README and the manual page tell users: one point in each grey strip that reads
+# the clock, along the top (rows 0-7), the left (columns 0-7) and the bottom (rows
+# 168-173); and grey that belongs to an eye's box, where a click does nothing.
+STRIPS = [("the top strip", (212, 4)), ("the left strip", (4, 88)),
+          ("the bottom strip", (212, 171))]
+GREY_IN_THE_EYES = [("the grey between the eyes", (216, 88)),
+                    ("the grey right of the right eye", (412, 88)),
+                    ("the grey above and left of the left eye", (40, 12))]
 
 
 class ClickTest(ClockTestCase):
@@ -49,6 +58,30 @@ class ClickTest(ClockTestCase):
                 self.wait_for_pupils(program, *gaze_at(*step), f"click at {point}")
                 shown = gaze_at(*step)
                 self.assert_tick_free(program)
+
+    def test_the_grey_strips_update_and_the_grey_between_the_eyes_does_not(self):
+        program, steps = self.start()
+        # Every point named is the window's grey on the screen, not an eye's white or pupil.
+        image = program.client_image()
+        grey = image.at(0, 0)
+        self.assertNotIn(grey, (WHITE, PUPIL_COLOUR))
+        for what, (x, y) in STRIPS + GREY_IN_THE_EYES:
+            self.assertEqual(image.at(x, y), grey, f"{what} at {(x, y)} is not the grey")
+        shown = gaze_at(*START)
+        for what, point in STRIPS:
+            with self.subTest(click=what):
+                step = next(steps)
+                self.set_clock(program, step, shown)
+                program.click(*point)
+                self.wait_for_pupils(program, *gaze_at(*step), f"a click on {what} at {point}")
+                shown = gaze_at(*step)
+        for what, point in GREY_IN_THE_EYES:
+            with self.subTest(click=what):
+                step = next(steps)
+                self.set_clock(program, step, shown)
+                program.click(*point)
+                self.assert_pupils_stay(program, *shown, f"a click on {what} at {point}")
+        self.assert_tick_free(program)
 
     def test_press_on_the_background_released_over_a_white_updates(self):
         program, steps = self.start()

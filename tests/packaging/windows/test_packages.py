@@ -199,15 +199,22 @@ class ZipTest(PackageCase):
         with open(os.path.join(folder, "README.txt"), encoding="utf-8") as f:
             readme = f.read()
         for words in (f"Quorvel {version} for Windows", "Reading the time", "Left eye, hours",
-                      "Right eye, minutes", "needs no installation", "LICENSE.txt",
-                      "THIRD-PARTY.txt"):
+                      "Right eye, minutes", "grey strip", "needs no installation",
+                      "delete the folder", "shell:startup", f"quorvel-{version}-x64.msi",
+                      "tested under Wine", "LICENSE.txt", "THIRD-PARTY.txt"):
             self.assertIn(words, readme)
-        self.assertNotIn("@VERSION@", readme)
+        for words in ("@", "Removing it", "Uninstall"):
+            self.assertNotIn(words, readme)
 
         self.assert_shows_clock(os.path.join(folder, "quorvel.exe"))
 
 
 class InstallerTest(PackageCase):
+    def zip_readme(self, version):
+        top = f"quorvel-{version}"
+        with zipfile.ZipFile(work("packages", f"{top}-win64.zip")) as z:
+            return z.read(f"{top}/README.txt").decode("utf-8")
+
     def install(self, version):
         msi = work("packages", f"quorvel-{version}-x64.msi")
         code, out = run_wine("msiexec", "/i", msi, "/qn")
@@ -230,8 +237,19 @@ class InstallerTest(PackageCase):
         self.assertEqual(set(os.listdir(folder)), INSTALLED)
         with open(built_program(), "rb") as f, open(os.path.join(folder, "quorvel.exe"), "rb") as g:
             self.assertEqual(f.read(), g.read())
-        with open(os.path.join(folder, "README.txt"), encoding="utf-8") as f:
-            self.assertEqual(f.readline().strip(), f"Quorvel {version} for Windows")
+        # The installed README.txt is the zip's, but for how an installed program is
+        # started at login and removed.
+        with open(os.path.join(folder, "README.txt"), encoding="utf-8", newline="") as f:
+            readme = f.read()
+        self.assertEqual(readme.splitlines()[0], f"Quorvel {version} for Windows")
+        self.assertEqual(readme.count("\n"), readme.count("\r\n"), "a bare LF")
+        for words in ("Reading the time", "grey strip", "Removing it", "Installed apps",
+                      "Uninstall", "shell:startup", "tested under Wine", "LICENSE.txt"):
+            self.assertIn(words, readme)
+        for words in ("@", "needs no installation", "delete the folder", ".msi"):
+            self.assertNotIn(words, readme)
+        self.assertEqual(readme.split("Running it")[0], self.zip_readme(version).split(
+            "Running it")[0])
         for name, source in TEXTS.items():
             if source:
                 with open(os.path.join(folder, name), "rb") as f:
@@ -288,6 +306,53 @@ class InstallerTest(PackageCase):
         self.assertIsNone(left, "Program Files\\Quorvel is left, holding these")
         self.assertEqual(shortcuts(), [])
         self.assertEqual(glob.glob(drive_c("windows", "Installer", "*")), [])
+
+
+def version_strings(exe):
+    """The StringFileInfo values of a Windows program's version resource, by name."""
+    with open(exe, "rb") as f:
+        data = f.read()
+    values = {}
+    for name in ("CompanyName", "FileDescription", "ProductName"):
+        key = (name + "\0").encode("utf-16-le")
+        at = data.find(key)
+        if at < 0:
+            continue
+        # The value starts at the next 32-bit boundary after the key, counted from the
+        # String block's start, 6 bytes before the key: length, value length, type.
+        block = at - 6
+        start = block + (6 + len(key) + 3) // 4 * 4
+        end = start
+        while data[end:end + 2] != b"\0\0":
+            end += 2
+        values[name] = data[start:end].decode("utf-16-le")
+    return values
+
+
+def summary(msi):
+    """The installer's summary information as msiinfo shows it, {field: value}."""
+    out = subprocess.run(["msiinfo", "suminfo", msi], stdout=subprocess.PIPE, text=True,
+                         check=True, timeout=60).stdout
+    return dict(line.split(": ", 1) for line in out.splitlines() if ": " in line)
+
+
+class PublisherTest(unittest.TestCase):
+    """The program, the installer's summary and the product name one publisher, and the
+    installer has a title of its own (not wixl's "Installation Database")."""
+
+    def test_program_and_installer_name_the_same_publisher(self):
+        version = project_version()
+        self.assertEqual(version_strings(built_program()),
+                         {"CompanyName": PUBLISHER, "FileDescription": "Quorvel desktop clock",
+                          "ProductName": "Quorvel"})
+        msi = work("packages", f"quorvel-{version}-x64.msi")
+        fields = summary(msi)
+        self.assertEqual((fields.get("Title"), fields.get("Author")),
+                         (f"Quorvel {version} installer", PUBLISHER), fields)
+        properties = subprocess.run(["msiinfo", "export", msi, "Property"],
+                                    stdout=subprocess.PIPE, text=True, check=True,
+                                    timeout=60).stdout
+        self.assertIn(f"Manufacturer\t{PUBLISHER}", properties.splitlines())
 
 
 if __name__ == "__main__":

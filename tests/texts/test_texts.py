@@ -1,0 +1,159 @@
+"""The texts the Linux build ships, read by the tools that read them, straight from the
+build and the source, without building a package: the manual page (man, lexgrog), the
+AppStream metainfo (appstreamcli), the menu entry (desktop-file-validate), and the
+release's notes, which NEWS.md gives to both the metainfo and the Debian changelog.
+
+ctest runs it (tests/texts/texts_tests.cmake); by hand, from the top of the tree:
+QUORVEL_BUILD=build/linux python3 -m unittest -v tests/texts/test_texts.py
+"""
+
+import os
+import re
+import subprocess
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+APP_ID = "io.github.quorvel.Quorvel"
+TIMEOUT = 60
+
+# What `appstreamcli validate --pedantic` may still say, each for a reason the README's
+# "Releases" gives.
+KNOWN_APPSTREAM_NOTES = {
+    # The id's last part is the program's capitalised name, as Flathub's ids have it.
+    "cid-contains-uppercase-letter",
+    # Debian 12's AppStream 0.16 does not know AppStream 1.0's <developer>, which the
+    # metainfo carries beside <developer_name>.
+    "unknown-tag",
+}
+LANGUAGES = ["de", "es", "fr", "it", "ja", "pt_BR", "zh_CN"]
+
+
+def build_dir():
+    return os.environ.get("QUORVEL_BUILD", os.path.join(REPO, "build", "linux"))
+
+
+def built(name):
+    return os.path.join(build_dir(), "packaging", name)
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          timeout=TIMEOUT, **kwargs)
+
+
+def version():
+    with open(os.path.join(REPO, "CMakeLists.txt")) as f:
+        return re.search(r"^project\(quorvel VERSION ([0-9.]+)", f.read(), re.M).group(1)
+
+
+def news_items(release):
+    """The items of NEWS.md's entry for a release, each joined into one line."""
+    with open(os.path.join(REPO, "NEWS.md"), encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    start = lines.index(f"## {release}") + 1
+    items = []
+    for line in lines[start:]:
+        if line.startswith("## "):
+            break
+        if line.startswith("- "):
+            items.append(line[2:])
+        elif re.match(r"^  +\S", line) and items:
+            items[-1] += " " + line.strip()
+    return items
+
+
+class ManualPageTest(unittest.TestCase):
+    PAGE = built("quorvel.1")
+
+    def render(self):
+        result = run(["man", "--warnings", "-l", self.PAGE],
+                     env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", MAN_KEEP_FORMATTING=""))
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        return result.stdout
+
+    def test_renders_without_a_warning(self):
+        self.assertIn("quorvel - a desktop clock that tells the time with two eyes",
+                      self.render())
+
+    def test_lexgrog_reads_its_name(self):
+        result = run(["lexgrog", self.PAGE])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn('"quorvel - a desktop clock that tells the time with two eyes"',
+                      result.stdout)
+
+    def test_the_headings_of_a_section_1_page(self):
+        headings = [line for line in self.render().splitlines()
+                    if re.fullmatch(r"[A-Z][A-Z ]+", line)]
+        self.assertEqual(headings, ["NAME", "SYNOPSIS", "DESCRIPTION", "READING THE TIME",
+                                    "DIAGNOSTICS", "EXIT STATUS", "ENVIRONMENT", "FILES",
+                                    "AUTHORS", "REPORTING BUGS", "COPYRIGHT", "SEE ALSO"])
+
+
+class MetainfoTest(unittest.TestCase):
+    PATH = built(APP_ID + ".metainfo.xml")
+
+    def test_pedantic_validation_says_only_what_is_known(self):
+        result = run(["appstreamcli", "validate", "--pedantic", "--no-net", self.PATH])
+        out = result.stdout + result.stderr
+        self.assertEqual(result.returncode, 0, out)
+        notes = re.findall(r"^([EWIP]): [^:]+:\d*:? ?(\S+)", out, re.M)
+        self.assertEqual([n for n in notes if n[0] in "EW"], [], out)
+        self.assertLessEqual({tag for _, tag in notes}, KNOWN_APPSTREAM_NOTES, out)
+
+    def test_the_release_notes_are_the_news_entry(self):
+        root = ElementTree.parse(self.PATH).getroot()
+        releases = root.findall("releases/release")
+        self.assertEqual([r.get("version") for r in releases], [version()])
+        items = [" ".join(li.text.split()) for li in releases[0].findall("description/ul/li")]
+        self.assertEqual(items, news_items(version()))
+
+    def test_developer_in_both_forms(self):
+        root = ElementTree.parse(self.PATH).getroot()
+        self.assertEqual(root.findtext("developer/name"), "The Quorvel authors")
+        self.assertEqual(root.findtext("developer_name"), "The Quorvel authors")
+
+
+class ChangelogTest(unittest.TestCase):
+    def test_the_changelog_entry_is_the_news_entry(self):
+        # The function of build-deb.sh that writes the entry, run on its own.
+        with open(os.path.join(REPO, "packaging", "linux", "build-deb.sh")) as f:
+            script = f.read()
+        function = re.search(r"^news_entry\(\) \{\n.*?^\}\n", script, re.M | re.S).group(0)
+        result = run(["sh", "-c", f'{function}\nnews_entry "$1"', "sh", version()],
+                     env=dict(os.environ, src=REPO))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        for line in lines:
+            self.assertLessEqual(len(line), 80, line)
+            self.assertRegex(line, r"^(  \* |    )\S(.*\S)?$")
+        items = []
+        for line in lines:
+            if line.startswith("  * "):
+                items.append(line[4:])
+            else:
+                items[-1] += " " + line.strip()
+        self.assertEqual(items, news_items(version()))
+
+
+class DesktopEntryTest(unittest.TestCase):
+    PATH = os.path.join(REPO, "src", "app", "quorvel.desktop")
+
+    def test_validates_silently(self):
+        result = run(["desktop-file-validate", self.PATH])
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+
+    def test_names_and_comments_in_each_language(self):
+        with open(self.PATH, encoding="utf-8") as f:
+            keys = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        for language in LANGUAGES:
+            for key in ("GenericName", "Comment"):
+                with self.subTest(key=f"{key}[{language}]"):
+                    value = keys.get(f"{key}[{language}]", "")
+                    self.assertTrue(value.strip())
+                    self.assertNotEqual(value, keys[key])
+
+
+if __name__ == "__main__":
+    unittest.main()

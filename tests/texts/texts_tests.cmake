@@ -1,0 +1,9 @@
+# The texts the Linux build ships, checked with man, lexgrog, appstreamcli and
+# desktop-file-validate straight from the build, without a package.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME texts
+         COMMAND ${Python3_EXECUTABLE} -m unittest -v test_texts
+         WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(texts PROPERTIES
+  TIMEOUT 120
+  ENVIRONMENT "QUORVEL_BUILD=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
