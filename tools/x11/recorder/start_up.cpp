@@ -113,6 +113,14 @@ int timeStartUp(Display* display, char** argv, const StartUpOptions& options) {
         last = std::move(*picture);
         lastActivity = nowMs();
       }
+      // A drawing that came in during the read may have finished the picture, and the
+      // program may draw nothing more: read again now, not after the settling time.
+      if (unread) {
+        if (nowMs() >= deadline) {
+          giveUp(pid, "the window did not settle in time");
+        }
+        continue;
+      }
     }
     if (nextEvent(display, event, std::min(deadline, lastActivity + options.settleMs)) !=
         Wait::Event) {
