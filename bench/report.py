@@ -269,7 +269,8 @@ def main():
 
     add("## How it is measured")
     add("")
-    add("- **Start-up** (bench/mapwait.cpp): the clock starts just before the fork that "
+    add("- **Start-up** (tools/x11/recorder, `xrecorder -- PROGRAM`): the clock starts just "
+        "before the fork that "
         "execs the program. *Mapped* is when the X server reports the first top-level "
         "window mapped (SubstructureNotify on the root). *First paint done* cannot be seen in "
         "the protocol (a program may draw in one request or many, and the server paints the "
