@@ -52,6 +52,10 @@ VARIANTS = {
     "quorvel (atoms in one request)": ([os.path.join(BUILD, "quorvel")],
                                        {"LD_PRELOAD": SHIM, "BENCH_INTERN_ATOMS": "1"}),
 }
+# The floor: the same picture from a bare Xlib window (bench/bare_window.cpp), which
+# report.py holds quorvel's first paint against.
+FLOOR = "bare Xlib window"
+FLOORS = {FLOOR: [os.path.join(BUILD, "bench_bare_window")]}
 # A shared library's PSS falls as more processes map it: count the other processes that
 # map the libraries the programs bring, when their memory is read.
 SHARED_LIBRARIES = ("libfltk.so", "libstdc++.so", "libXt.so", "libX11.so")
@@ -172,7 +176,8 @@ def start_up_and_memory(server, programs):
     for name in names:
         runs = seen[name]
         out[name] = {
-            "command": name if name.startswith("quorvel") else " ".join(programs[name]),
+            "command": (name if name.startswith("quorvel") or name in FLOORS
+                        else " ".join(programs[name])),
             "map_ms": summary([float(r["map_ms"]) for r in runs]),
             "paint_ms": summary([float(r["paint_ms"]) for r in runs]),
             "cpu_ms": summary([float(r["cpu_ms"]) for r in runs]),
@@ -419,10 +424,10 @@ def machine():
 
 
 def start_up_programs():
-    """The peers and the variants that were built, for the start-up rounds."""
+    """The peers, the floor and the variants that were built, for the start-up rounds."""
     def built(command):
         return os.path.exists(command[0][0] if isinstance(command, tuple) else command[0])
-    return {**PROGRAMS, **{k: v for k, v in VARIANTS.items() if built(v)}}
+    return {**PROGRAMS, **{k: v for k, v in {**FLOORS, **VARIANTS}.items() if built(v)}}
 
 
 def memory_only(server):
