@@ -28,8 +28,8 @@ class Watch(recorder.Recorder):
     """The recorder on a test's server, its pictures in the server's folder."""
 
     def __init__(self, server, name=None):
-        super().__init__(server.env(), frames_of=name,
-                         folder=server.path(f"frames-{time.monotonic_ns()}"),
+        super().__init__(server.env(), server.path(f"frames-{time.monotonic_ns()}"),
+                         frames_of=name,
                          path=helper("QUORVEL_XRECORDER", "xrecorder"),
                          preexec_fn=harness.die_with_test)
 

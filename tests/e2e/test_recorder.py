@@ -61,8 +61,8 @@ class RecorderTest(unittest.TestCase):
                         steps * gap, result.stdout)
 
     def test_stream_shows_each_step_in_order(self):
-        recording = recorder.Recorder(self.server.env(), frames_of="steps",
-                                      folder=self.server.path("frames"),
+        recording = recorder.Recorder(self.server.env(), self.server.path("frames"),
+                                      frames_of="steps",
                                       preexec_fn=harness.die_with_test)
         self.addCleanup(recording.close)
         program = subprocess.Popen([painter(), "5", "200"], env=self.server.env(),

@@ -20,6 +20,11 @@ WHITE_BOX_CORNER = (12, 12)
 DESIGN = (wine.harness.DESIGN_LEFT_EYE, wine.harness.DESIGN_RIGHT_EYE)
 
 
+def recordings():
+    """A folder of its own for one recording, in the build directory."""
+    return os.path.join(wine.build_dir(), "recordings", str(time.monotonic_ns()))
+
+
 class ClockCase(unittest.TestCase):
     def start(self, display, time_of_day, locale=None):
         clock = wine.WineProgram(display, wine.program("quorvel.exe"),
@@ -279,7 +284,7 @@ class FirstFrameTest(ClockCase):
         self.assertTrue(all(d != g for d, g in zip(DESIGN, wine.gaze_at(9, 5))))
         display = wine.Display()
         self.addCleanup(display.close)
-        recording = recorder.Recorder(display.env(), frames_of=CAPTION,
+        recording = recorder.Recorder(display.env(), recordings(), frames_of=CAPTION,
                                       server_pid=display.xvfb.pid)
         self.addCleanup(recording.close)
         _, window = self.start(display, "09:05:03")
@@ -323,7 +328,7 @@ class RefusedTimerTest(unittest.TestCase):
             with self.subTest(answer=button):
                 display = wine.Display(1280, 1024)
                 self.addCleanup(display.close)
-                watch = recorder.Recorder(display.env())
+                watch = recorder.Recorder(display.env(), recordings())
                 self.addCleanup(watch.close)
                 run = wine.WineProgram(
                     display, wine.program("refuse_timers.exe"),

@@ -9,9 +9,7 @@ at once, whatever the test process is doing, and the bench times start-ups with 
 
 import collections
 import os
-import shutil
 import subprocess
-import tempfile
 import threading
 import time
 
@@ -44,15 +42,13 @@ def read_ppm(path):
 
 
 class Recorder:
-    def __init__(self, env, frames_of=None, folder=None, server_pid=None, path=None,
+    def __init__(self, env, folder, frames_of=None, server_pid=None, path=None,
                  preexec_fn=None):
-        """Starts recording at once, on the display env names. frames_of: the name of the
-        windows whose pictures to record, or None for maps only. folder: where the
-        pictures go (by default a folder of the recorder's own, removed by close()).
-        server_pid: the X server's process, given the recorder's priority, so that it
-        answers the recorder first."""
-        self._own_folder = folder is None
-        self.folder = tempfile.mkdtemp(prefix="quorvel-recorder-") if folder is None else folder
+        """Starts recording at once, on the display env names. folder: where the pictures
+        go. frames_of: the name of the windows whose pictures to record, or None for maps
+        only. server_pid: the X server's process, given the recorder's priority, so that
+        it answers the recorder first."""
+        self.folder = folder
         os.makedirs(self.folder, exist_ok=True)
         if server_pid is not None:
             try:
@@ -158,5 +154,3 @@ class Recorder:
 
     def close(self):
         self.stop()
-        if self._own_folder:
-            shutil.rmtree(self.folder, ignore_errors=True)
