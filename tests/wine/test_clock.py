@@ -20,9 +20,13 @@ WHITE_BOX_CORNER = (12, 12)
 DESIGN = (wine.harness.DESIGN_LEFT_EYE, wine.harness.DESIGN_RIGHT_EYE)
 
 
-def recordings():
-    """A folder of its own for one recording, in the build directory."""
-    return os.path.join(wine.build_dir(), "recordings", str(time.monotonic_ns()))
+def recording(display, **options):
+    """The recorder on the display, with a folder of its own in the build directory; the
+    Windows build makes the recorder with the host's compiler, in host-tools."""
+    return recorder.Recorder(
+        display.env(), os.path.join(wine.build_dir(), "recordings", str(time.monotonic_ns())),
+        path=recorder.program(os.path.join(wine.build_dir(), "host-tools", "xrecorder")),
+        **options)
 
 
 class ClockCase(unittest.TestCase):
@@ -284,16 +288,15 @@ class FirstFrameTest(ClockCase):
         self.assertTrue(all(d != g for d, g in zip(DESIGN, wine.gaze_at(9, 5))))
         display = wine.Display()
         self.addCleanup(display.close)
-        recording = recorder.Recorder(display.env(), recordings(), frames_of=CAPTION,
-                                      server_pid=display.xvfb.pid)
-        self.addCleanup(recording.close)
+        watch = recording(display, frames_of=CAPTION, server_pid=display.xvfb.pid)
+        self.addCleanup(watch.close)
         _, window = self.start(display, "09:05:03")
         origin = self.client_origin(display, window)
         self.assert_gaze(display, origin, 9, 5)
-        display.wait_for(recording.frames, "a picture of the window")
-        recording.stop()
-        self.assertIsNone(recording.error)
-        pictures = [wine.harness.Image(*recorder.read_ppm(f.path)) for f in recording.frames()]
+        display.wait_for(watch.frames, "a picture of the window")
+        watch.stop()
+        self.assertIsNone(watch.error)
+        pictures = [wine.harness.Image(*recorder.read_ppm(f.path)) for f in watch.frames()]
         for number, picture in enumerate(pictures):
             with self.subTest(picture=number):
                 self.assertEqual((picture.width, picture.height), wine.CLIENT_SIZE)
@@ -328,7 +331,7 @@ class RefusedTimerTest(unittest.TestCase):
             with self.subTest(answer=button):
                 display = wine.Display(1280, 1024)
                 self.addCleanup(display.close)
-                watch = recorder.Recorder(display.env(), recordings())
+                watch = recording(display)
                 self.addCleanup(watch.close)
                 run = wine.WineProgram(
                     display, wine.program("refuse_timers.exe"),

@@ -20,9 +20,10 @@ Activation = collections.namedtuple("Activation", "window source time")
 START_TIMEOUT = 30
 
 
-def program():
-    """The recorder the build made: QUORVEL_XRECORDER, which every test command sets."""
-    path = os.environ.get("QUORVEL_XRECORDER")
+def program(fallback=None):
+    """The recorder the build made: QUORVEL_XRECORDER, which every test command sets, or
+    `fallback` where the build puts it, for a test run by hand."""
+    path = os.environ.get("QUORVEL_XRECORDER") or fallback
     if not path or not os.path.isfile(path):
         raise RuntimeError(f"no recorder at {path!r}: build the tests, or set QUORVEL_XRECORDER")
     return path
