@@ -30,7 +30,9 @@ IDLE_SECONDS = float(os.environ.get("IDLE_SECONDS", "60"))
 SPEED = 10
 TICK_SECONDS = 240
 HOLD_MS = 2000
-MAPWAIT = os.path.join(BUILD, "mapwait")
+# The one recorder of the tests and the bench (tools/x11): it starts a program and times
+# its first window's map and paint from outside, with the DAMAGE extension.
+RECORDER = os.path.join(BUILD, "xrecorder")
 
 # The peers as Debian's x11-apps ships them, with their defaults: xclock analog, updated
 # every 60 s; oclock, every minute; xeyes, following the pointer. Each gets its own place
@@ -50,6 +52,10 @@ VARIANTS = {
     "quorvel (atoms in one request)": ([os.path.join(BUILD, "quorvel")],
                                        {"LD_PRELOAD": SHIM, "BENCH_INTERN_ATOMS": "1"}),
 }
+# The floor: the same picture from a bare Xlib window (bench/bare_window.cpp), which
+# report.py holds quorvel's first paint against.
+FLOOR = "bare Xlib window"
+FLOORS = {FLOOR: [os.path.join(BUILD, "bench_bare_window")]}
 # A shared library's PSS falls as more processes map it: count the other processes that
 # map the libraries the programs bring, when their memory is read.
 SHARED_LIBRARIES = ("libfltk.so", "libstdc++.so", "libXt.so", "libX11.so")
@@ -71,8 +77,8 @@ def parse_pairs(line):
     return {k: v for k, v in re.findall(r"(\w+)=(\S+)", line)}
 
 
-def mapwait(cmd, env, hold_ms=0, smaps=None, timeout_ms=20000):
-    args = [MAPWAIT, "-timeout", str(timeout_ms)]
+def record_start_up(cmd, env, hold_ms=0, smaps=None, timeout_ms=20000):
+    args = [RECORDER, "-timeout", str(timeout_ms)]
     if hold_ms:
         args += ["-hold", str(hold_ms)]
     if smaps:
@@ -80,7 +86,7 @@ def mapwait(cmd, env, hold_ms=0, smaps=None, timeout_ms=20000):
     result = subprocess.run(args + ["--", *cmd], env=env, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True, timeout=timeout_ms / 1e3 + 30)
     if result.returncode != 0:
-        log(f"{cmd[0]}: mapwait failed: {result.stderr.strip()}")
+        log(f"{cmd[0]}: the recorder failed: {result.stderr.strip()}")
         return None
     return parse_pairs(result.stdout)
 
@@ -159,7 +165,8 @@ def start_up_and_memory(server, programs):
             smaps = os.path.join(smaps_dir, re.sub(r"\W+", "_", name) + ".smaps")
             cmd, extra = programs[name] if isinstance(programs[name], tuple) else (
                 programs[name], {})
-            r = mapwait(cmd, {**env, **extra}, HOLD_MS, smaps if run == RUNS - 1 else None)
+            r = record_start_up(cmd, {**env, **extra}, HOLD_MS,
+                                smaps if run == RUNS - 1 else None)
             if r:
                 seen[name].append(r)
         if run in (0, RUNS - 1):
@@ -169,7 +176,8 @@ def start_up_and_memory(server, programs):
     for name in names:
         runs = seen[name]
         out[name] = {
-            "command": name if name.startswith("quorvel") else " ".join(programs[name]),
+            "command": (name if name.startswith("quorvel") or name in FLOORS
+                        else " ".join(programs[name])),
             "map_ms": summary([float(r["map_ms"]) for r in runs]),
             "paint_ms": summary([float(r["paint_ms"]) for r in runs]),
             "cpu_ms": summary([float(r["cpu_ms"]) for r in runs]),
@@ -386,7 +394,7 @@ def windows_start_up(server, runs):
             names = list(programs)
             names = names[run % len(names):] + names[:run % len(names)]
             for name in names:
-                r = mapwait(programs[name], env, timeout_ms=60000)
+                r = record_start_up(programs[name], env, timeout_ms=60000)
                 if r:
                     seen[name].append(r)
             log(f"Wine start-up round {run + 1}/{runs} done")
@@ -415,10 +423,16 @@ def machine():
             "date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), "packages": versions}
 
 
+def start_up_programs():
+    """The peers, the floor and the variants that were built, for the start-up rounds."""
+    def built(command):
+        return os.path.exists(command[0][0] if isinstance(command, tuple) else command[0])
+    return {**PROGRAMS, **{k: v for k, v in {**FLOORS, **VARIANTS}.items() if built(v)}}
+
+
 def memory_only(server):
     """The start-up rounds alone, for their memory figures."""
-    programs = {**PROGRAMS, **{k: v for k, v in VARIANTS.items()
-                               if os.path.exists(v[0][0] if isinstance(v, tuple) else v[0])}}
+    programs = start_up_programs()
     results = {"machine": machine(), "runs": RUNS, "locale": server.env()["LC_ALL"],
                "start_up": start_up_and_memory(server, programs)}
     path = os.path.join(BUILD, "memory.json")
@@ -449,9 +463,7 @@ def main():
         return
     try:
         log("start-up and memory")
-        results["start_up"] = start_up_and_memory(server, {**PROGRAMS, **{
-            k: v for k, v in VARIANTS.items()
-            if os.path.exists(v[0][0] if isinstance(v, tuple) else v[0])}})
+        results["start_up"] = start_up_and_memory(server, start_up_programs())
         log("update cost")
         results["update"] = update_cost(server)
         log(f"idle cost: {IDLE_SECONDS:.0f} s at x{SPEED}")

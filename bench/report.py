@@ -15,6 +15,10 @@ REPO = os.path.dirname(HERE)
 BUILD = os.environ.get("BENCH_BUILD") or os.path.join(REPO, "build", "bench")
 DOCS = os.environ.get("BENCH_DOCS") or os.path.join(REPO, "docs")
 PEERS = ("xclock", "oclock", "xeyes")
+# The same picture from a bare Xlib window (bench/bare_window.cpp), and how far behind it
+# quorvel's first paint may come.
+FLOOR = "bare Xlib window"
+FLOOR_RATIO = 1.25
 
 # DLLs every Windows installation has (Windows 10 and later for the api-ms-win-crt set).
 SYSTEM_DLLS = {
@@ -39,6 +43,26 @@ def ratio(a, b):
 
 def verdict(ok):
     return "met" if ok else "**missed**"
+
+
+def floor_table(s, add):
+    """Quorvel beside the floor, from the same rounds, with the ratio of each figure."""
+    if FLOOR not in s:
+        return
+    q, f = s["quorvel"], s[FLOOR]
+    keys = ("map_ms", "paint_ms", "cpu_ms", "rss_kb", "pss_kb", "private_dirty_kb")
+    add("The floor: a bare Xlib window drawing the same picture at its first Expose (fixed "
+        "424x174, the button face, the two whites and the two pupils in place; "
+        "bench/bare_window.cpp), measured in the same rounds:")
+    add("")
+    add("| | mapped (ms) | first paint (ms) | CPU to first paint (ms) | RSS (kB) | PSS (kB) "
+        "| private dirty (kB) |")
+    add("|---|---|---|---|---|---|---|")
+    for name, v in (("quorvel", q), (FLOOR, f)):
+        add(f"| {name} | " + " | ".join(fmt(v.get(k), "", 0 if k.endswith("_kb") else 1)
+                                         for k in keys) + " |")
+    add("| quorvel / floor | " + " | ".join(ratio(q.get(k), f.get(k)) for k in keys) + " |")
+    add("")
 
 
 def main():
@@ -122,6 +146,7 @@ def main():
             add(f"| {name} | {fmt(v['paint_ms'])} | {fmt(v.get('cpu_ms'))} | "
                 f"{fmt(v['rss_kb'], '', 0)} | {fmt(v['pss_kb'], '', 0)} |")
     add("")
+    floor_table(s, add)
     if s.get("sharers"):
         counts = ", ".join(f"{k} {min(c[k] for c in s['sharers'])}–{max(c[k] for c in s['sharers'])}"
                            for k in s["sharers"][0])
@@ -201,6 +226,12 @@ def main():
     st_ok = q["paint_ms"]["median"] <= s["oclock"]["paint_ms"]["median"]
     add(f"| start-up to first paint no slower than oclock's | {q['paint_ms']['median']:.1f} ms vs "
         f"{s['oclock']['paint_ms']['median']:.1f} ms | {verdict(st_ok)} |")
+    if FLOOR in s:
+        f = s[FLOOR]["paint_ms"]
+        add(f"| first paint within {FLOOR_RATIO} times the bare Xlib window's | "
+            f"{q['paint_ms']['median']:.1f} ms vs {f['median']:.1f} ms "
+            f"({ratio(q['paint_ms'], f)}) | "
+            f"{verdict(q['paint_ms']['median'] <= FLOOR_RATIO * f['median'])} |")
     ticks = max(idle["ticks_in_window"], 1)
     per_tick = idle["quorvel"]["voluntary"] / ticks
     waits = r.get("wake_sources", {}).get("quorvel", {}).get("sample_waits", [])
@@ -234,7 +265,7 @@ def main():
     add("PSS and RSS per mapping, summed by file, from /proc/PID/smaps 2 s after start "
         "(last start-up run); the largest ones:")
     add("")
-    for name in ("quorvel", "oclock", "xeyes", "quorvel (static FLTK and C++ runtime)"):
+    for name in ("quorvel", "oclock", "xeyes", FLOOR, "quorvel (static FLTK and C++ runtime)"):
         maps = s.get(name, {}).get("mappings")
         if not maps:
             continue
@@ -269,7 +300,8 @@ def main():
 
     add("## How it is measured")
     add("")
-    add("- **Start-up** (bench/mapwait.cpp): the clock starts just before the fork that "
+    add("- **Start-up** (tools/x11/recorder, `xrecorder -- PROGRAM`): the clock starts just "
+        "before the fork that "
         "execs the program. *Mapped* is when the X server reports the first top-level "
         "window mapped (SubstructureNotify on the root). *First paint done* cannot be seen in "
         "the protocol (a program may draw in one request or many, and the server paints the "

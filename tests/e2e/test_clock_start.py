@@ -1,14 +1,14 @@
-"""Start-up as the X server sees it, watched from outside by xwatch: the window's first
+"""Start-up as the X server sees it, watched from outside by the recorder: the window's first
 pictures, the request to activate it, and a start-up whose timer the system refuses."""
 
 import os
 import subprocess
-import threading
 import time
 import unittest
 
 import errorbox_screen
 import harness
+import recorder  # tools/x11, which the harness puts on the path
 from harness import (DESIGN_LEFT_EYE, DESIGN_RIGHT_EYE, FAKETIME_LIB, PUPIL_COLOUR,
                      START_TIMEOUT, ClockTestCase, Image, expected_pupils, gaze_at,
                      program_path, wait_for)
@@ -24,52 +24,17 @@ def helper(variable, name):
     return path
 
 
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    magic, size, _, pixels = data.split(b"\n", 3)
-    if magic != b"P6":
-        raise RuntimeError(f"{path} is not a binary PPM")
-    width, height = map(int, size.split())
-    return Image(width, height, [(pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]
-                                 for i in range(0, 3 * width * height, 3)])
-
-
-class Watch:
-    """xwatch on a server: what it saw, as lines, in order."""
+class Watch(recorder.Recorder):
+    """The recorder on a test's server, its pictures in the server's folder."""
 
     def __init__(self, server, name=None):
-        self.folder = server.path(f"frames-{time.monotonic_ns()}")
-        os.makedirs(self.folder)
-        args = [helper("QUORVEL_XWATCH", "xwatch"), self.folder] + ([name] if name else [])
-        self.proc = subprocess.Popen(args, env=server.env(), stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                     start_new_session=True, preexec_fn=harness.die_with_test)
-        self.lines = []
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-        wait_for(lambda: "ready" in self.lines or self.proc.poll() is not None,
-                 "xwatch to start", START_TIMEOUT)
-        if "ready" not in self.lines:
-            raise RuntimeError(f"xwatch ended: {self.proc.stderr.read()}")
+        super().__init__(server.env(), server.path(f"frames-{time.monotonic_ns()}"),
+                         frames_of=name,
+                         path=helper("QUORVEL_XRECORDER", "xrecorder"),
+                         preexec_fn=harness.die_with_test)
 
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.append(line.strip())
-
-    def events(self, kind):
-        return [line.split()[1:] for line in self.lines if line.split()[0] == kind]
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.stdin.close()
-            try:
-                self.proc.wait(START_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                harness.stop_process(self.proc)
-        self.reader.join(START_TIMEOUT)
-        self.proc.stdout.close()
-        self.proc.stderr.close()
+    def pictures_of(self, window):
+        return [Image(*recorder.read_ppm(f.path)) for f in self.frames() if f.window == window]
 
 
 def covers_design_box(image, box):
@@ -107,9 +72,10 @@ class FirstFramesTest(ClockTestCase):
                     program.stop()
 
     def check_frames(self, watch, program, hour, minute):
-        frames = [read_ppm(path) for wid, path in watch.events("frame")
-                  if wid == str(int(program.window, 0))]
-        self.assertTrue(frames, f"xwatch saw no picture of the window: {watch.lines}")
+        window = int(program.window, 0)
+        self.assertIsNone(watch.error)
+        frames = watch.pictures_of(window)
+        self.assertTrue(frames, f"the recorder saw no picture of the window: {watch.lines}")
         expected = expected_pupils(*gaze_at(hour, minute))
         self.assertEqual(harness.describe_pupils(frames[-1]), expected, "the last picture")
         face = frames[-1].at(0, 0)
@@ -141,19 +107,19 @@ class ActivationTest(ClockTestCase):
     WINDOW_MANAGER = True
 
     def test_activation_request_carries_the_launch_time(self):
-        for startup_id, expected_time in (("launcher-42-host-quorvel-0_TIME7340", "7340"),
+        for startup_id, expected_time in (("launcher-42-host-quorvel-0_TIME7340", 7340),
                                           (None, None)):
             with self.subTest(startup_id=startup_id):
                 watch = Watch(self.server, "Quorvel")
                 self.addCleanup(watch.stop)
                 extra = {"DESKTOP_STARTUP_ID": startup_id} if startup_id else {}
                 program = self.launch(extra_env=extra)
-                wid = str(int(program.window, 0))
+                wid = int(program.window, 0)
                 requests = wait_for(
-                    lambda: [e for e in watch.events("activate") if e[0] == wid and
-                             (expected_time is None or e[2] == expected_time)],
+                    lambda: [a for a in watch.activations() if a.window == wid and
+                             (expected_time is None or a.time == expected_time)],
                     f"an activation request for the clock: {watch.lines}", START_TIMEOUT)
-                self.assertEqual(requests[0][1], "1", "source: an application")
+                self.assertEqual(requests[0].source, 1, "source: an application")
                 program.stop()
                 watch.stop()
 
@@ -161,7 +127,8 @@ class ActivationTest(ClockTestCase):
 class RefusedTimerTest(ClockTestCase):
     """The system refuses the timer (every timerfd_create fails with EMFILE): the real
     program shows the error box and ends without ever showing its window. No window
-    manager, so every window the program maps is a map on the root that xwatch sees."""
+    manager, so every window the program maps is a map on the root that the recorder
+    sees."""
 
     def launch_refused(self):
         shim = helper("QUORVEL_REFUSE_TIMERS", "tests/e2e/librefuse_timers.so")
@@ -196,7 +163,7 @@ class RefusedTimerTest(ClockTestCase):
         self.assertEqual(exit_code, code, f"exit code after {answer} ({keys})")
         time.sleep(harness.SETTLE_SECONDS)
         watch.stop()
-        clock_maps = [e for e in watch.events("map") if e[1] == "Quorvel"]
+        clock_maps = [m for m in watch.mapped("Quorvel") if not m.override_redirect]
         self.assertEqual(clock_maps, [], "the clock's window was shown")
 
 

@@ -13,8 +13,6 @@ the bare X server, mutter and xfwm4 (the test command's part). scripts/test-desk
 runs them all.
 """
 
-import ctypes
-import ctypes.util
 import os
 import re
 import shutil
@@ -25,6 +23,7 @@ import unittest
 from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, COMMAND_TIMEOUT, START_TIMEOUT, ClockTestCase,
                      XServer, die_with_test, gaze_at, parse_xwd, run, start_openbox, stop_process,
                      wait_for)
+import xlib  # tools/x11, which the harness puts on the path
 
 DAY = "2026-12-16"
 FIXED = (CLIENT_WIDTH, CLIENT_HEIGHT)
@@ -182,57 +181,15 @@ def start_weston(server):
     reenter_pointer(server.host_display)
 
 
-class _SetWindowAttributes(ctypes.Structure):
-    _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
-                ("border_pixmap", ctypes.c_ulong), ("border_pixel", ctypes.c_ulong),
-                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
-                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
-                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
-                ("event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
-                ("override_redirect", ctypes.c_int), ("colormap", ctypes.c_ulong),
-                ("cursor", ctypes.c_ulong)]
-
-
 def reenter_pointer(display):
     """Maps a small input-only window under the pointer of `display` for a moment, so the
     window below sees the pointer leave and enter again at its place."""
-    x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XDefaultRootWindow.restype = ctypes.c_ulong
-    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
-    x.XCreateWindow.restype = ctypes.c_ulong
-    x.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_int,
-                                ctypes.c_uint, ctypes.c_void_p, ctypes.c_ulong,
-                                ctypes.c_void_p]
-    for name in ("XMapRaised", "XDestroyWindow"):
-        getattr(x, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    connection = x.XOpenDisplay(display.encode())
-    if not connection:
-        raise RuntimeError(f"cannot open display {display}")
+    connection = xlib.Connection(display)
     try:
-        root = x.XDefaultRootWindow(connection)
-        windows = [ctypes.c_ulong(), ctypes.c_ulong()]
-        places = [ctypes.c_int() for _ in range(4)]
-        mask = ctypes.c_uint()
-        x.XQueryPointer(connection, root, *map(ctypes.byref, windows + places),
-                        ctypes.byref(mask))
-        attributes = _SetWindowAttributes(override_redirect=1)
-        input_only, cw_override_redirect = 2, 1 << 9
-        window = x.XCreateWindow(connection, root, places[0].value - 2, places[1].value - 2,
-                                 5, 5, 0, 0, input_only, None, cw_override_redirect,
-                                 ctypes.byref(attributes))
-        # The X server sends the crossing events as it maps and destroys the window.
-        x.XMapRaised(connection, window)
-        x.XSync(connection, 0)
-        x.XDestroyWindow(connection, window)
-        x.XSync(connection, 0)
+        x, y = connection.pointer()
+        connection.flash_input_window(x - 2, y - 2, 5, 5)
     finally:
-        x.XCloseDisplay(connection)
+        connection.close()
 
 
 def frame_extents(program):

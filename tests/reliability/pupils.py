@@ -10,7 +10,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 
 import harness  # noqa: E402
-import xlib  # noqa: E402
+import xlib  # noqa: E402  (tools/x11, which the harness puts on the path)
 
 # Each eye white's bounding box (left, top, width, height) in client pixels.
 EYE_BOXES = {"left": (32, 8, 160, 160), "right": (240, 8, 160, 160)}

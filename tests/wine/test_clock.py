@@ -8,7 +8,7 @@ import time
 import unittest
 
 import wine_harness as wine
-import x_watch
+import recorder  # tools/x11, which the harness puts on the path (after wine_harness)
 
 CAPTION = "Quorvel"
 DAY = "2026-12-16"
@@ -18,6 +18,15 @@ BACKGROUND = (4, 88)
 WHITE_BOX_CORNER = (12, 12)
 # Where the window definition puts the pupils, (top, left): LeftEye, RightEye.
 DESIGN = (wine.harness.DESIGN_LEFT_EYE, wine.harness.DESIGN_RIGHT_EYE)
+
+
+def recording(display, **options):
+    """The recorder on the display, with a folder of its own in the build directory; the
+    Windows build makes the recorder with the host's compiler, in host-tools."""
+    return recorder.Recorder(
+        display.env(), os.path.join(wine.build_dir(), "recordings", str(time.monotonic_ns())),
+        path=recorder.program(os.path.join(wine.build_dir(), "host-tools", "xrecorder")),
+        **options)
 
 
 class ClockCase(unittest.TestCase):
@@ -279,22 +288,23 @@ class FirstFrameTest(ClockCase):
         self.assertTrue(all(d != g for d, g in zip(DESIGN, wine.gaze_at(9, 5))))
         display = wine.Display()
         self.addCleanup(display.close)
-        recorder = x_watch.Recorder(display.name, frames_of=CAPTION, server_pid=display.xvfb.pid)
-        self.addCleanup(recorder.close)
+        watch = recording(display, frames_of=CAPTION, server_pid=display.xvfb.pid)
+        self.addCleanup(watch.close)
         _, window = self.start(display, "09:05:03")
         origin = self.client_origin(display, window)
         self.assert_gaze(display, origin, 9, 5)
-        pictures = display.wait_for(recorder.pictures, "a picture of the window")
-        self.assertIsNone(recorder.error)
-        self.assertEqual(recorder.late, [], "the window showed before it could be watched")
-        for number, (_, picture, _) in enumerate(pictures):
+        display.wait_for(watch.frames, "a picture of the window")
+        watch.stop()
+        self.assertIsNone(watch.error)
+        pictures = [wine.harness.Image(*recorder.read_ppm(f.path)) for f in watch.frames()]
+        for number, picture in enumerate(pictures):
             with self.subTest(picture=number):
                 self.assertEqual((picture.width, picture.height), wine.CLIENT_SIZE)
                 for eye, box in zip(("LeftEye", "RightEye"), DESIGN):
                     self.assertFalse(self.pupils_at(picture, (0, 0), [box]),
                                      f"{eye} at its design place in picture {number} of "
                                      f"{len(pictures)}")
-        self.assertTrue(self.pupils_at(pictures[-1][1], (0, 0), wine.gaze_at(9, 5)))
+        self.assertTrue(self.pupils_at(pictures[-1], (0, 0), wine.gaze_at(9, 5)))
 
 
 class RefusedTimerTest(unittest.TestCase):
@@ -321,7 +331,7 @@ class RefusedTimerTest(unittest.TestCase):
             with self.subTest(answer=button):
                 display = wine.Display(1280, 1024)
                 self.addCleanup(display.close)
-                watch = x_watch.Recorder(display.name)
+                watch = recording(display)
                 self.addCleanup(watch.close)
                 run = wine.WineProgram(
                     display, wine.program("refuse_timers.exe"),
@@ -345,18 +355,19 @@ class RefusedTimerTest(unittest.TestCase):
                 self.assertEqual(buttons, [("&OK", 1), ("Cancel", 0)])
                 self.assertTrue(any(kind == "Static" and style & 0x1F == 3  # SS_ICON
                                     for kind, _, style, _, _ in controls), controls)
-                self.assertTrue([m for m in watch.mapped("quorvel") if m[2] > 1],
-                                f"no box on the screen: {watch.maps}")
+                self.assertTrue([m for m in watch.mapped("quorvel") if (m.width or 0) > 1],
+                                f"no box on the screen: {watch.maps()}")
 
                 left, top, right, bottom = next(c[3] for c in controls if c[4] == button)
                 display.click((left + right) // 2, (top + bottom) // 2)
                 self.assertEqual(run.next_line("exit ", wine.START_TIMEOUT), f"exit {code}")
                 self.assertEqual(run.wait(), 0)
+                watch.stop()
                 self.assertIsNone(watch.error)
                 # Only the program's box (and its application window) may show, both
                 # titled after the program; a window gone before its name could be read
                 # counts as shown too.
-                self.assertEqual([m for m in watch.maps if m[1] != "quorvel"], [],
+                self.assertEqual([m for m in watch.maps() if m.name != "quorvel"], [],
                                  "a window other than the box showed")
                 run.close()
                 watch.close()

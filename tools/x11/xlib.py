@@ -1,9 +1,10 @@
-"""A small ctypes binding to Xlib for the reliability runs.
+"""The one ctypes binding to Xlib of the tests.
 
 The end-to-end harness looks at the screen through xwd and xwininfo, a process each; a
 soak at a high speed factor needs a picture every few milliseconds, so here one Xlib
-connection reads window contents (XGetImage) and lists the top-level windows and their
-owners' process ids (XQueryTree, _NET_WM_PID) in-process.
+connection reads window contents (XGetImage), lists the top-level windows and their
+owners' process ids (XQueryTree, _NET_WM_PID) and moves the pointer's crossings
+in-process. Watching what a window shows over time is the recorder's work (recorder.py).
 """
 
 import ctypes
@@ -50,6 +51,17 @@ class _XWindowAttributes(ctypes.Structure):
                 ("screen", ctypes.c_void_p)]
 
 
+class _XSetWindowAttributes(ctypes.Structure):
+    _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
+                ("border_pixmap", ctypes.c_ulong), ("border_pixel", ctypes.c_ulong),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("cursor", ctypes.c_ulong)]
+
+
 class _XErrorEvent(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("display", ctypes.c_void_p),
                 ("resourceid", ctypes.c_ulong), ("serial", ctypes.c_ulong),
@@ -79,6 +91,17 @@ _lib.XGetWindowProperty.argtypes = [
     ctypes.POINTER(Atom), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
     ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte))]
 _lib.XFree.argtypes = [ctypes.c_void_p]
+_lib.XQueryPointer.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window),
+                               ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int),
+                               ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                               ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_uint)]
+_lib.XCreateWindow.restype = Window
+_lib.XCreateWindow.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int,
+                               ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_int,
+                               ctypes.c_uint, ctypes.c_void_p, ctypes.c_ulong,
+                               ctypes.POINTER(_XSetWindowAttributes)]
+_lib.XMapRaised.argtypes = [ctypes.c_void_p, Window]
+_lib.XDestroyWindow.argtypes = [ctypes.c_void_p, Window]
 _lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 _lib.XSetErrorHandler.restype = ctypes.c_void_p
 _lib.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
@@ -199,3 +222,26 @@ class Connection:
         """The viewable top-level windows that name `pid` as their owner."""
         return [(wid, name) for wid, owner, name, viewable in self.top_level_windows()
                 if owner == pid and viewable]
+
+    def pointer(self):
+        """Where the pointer is, in root-window pixels."""
+        windows = [Window(), Window()]
+        places = [ctypes.c_int() for _ in range(4)]
+        mask = ctypes.c_uint()
+        _lib.XQueryPointer(self.display, self.root, *map(ctypes.byref, windows + places),
+                           ctypes.byref(mask))
+        return places[0].value, places[1].value
+
+    def flash_input_window(self, x, y, width, height):
+        """Maps an input-only window above everything at the box for a moment and
+        destroys it: the window below sees the pointer leave and enter again, as the
+        server sends the crossing events at the map and at the destruction."""
+        input_only, cw_override_redirect = 2, 1 << 9
+        attributes = _XSetWindowAttributes(override_redirect=1)
+        window = _lib.XCreateWindow(self.display, self.root, x, y, width, height, 0, 0,
+                                    input_only, None, cw_override_redirect,
+                                    ctypes.byref(attributes))
+        _lib.XMapRaised(self.display, window)
+        _lib.XSync(self.display, 0)
+        _lib.XDestroyWindow(self.display, window)
+        _lib.XSync(self.display, 0)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+namespace recorder {
+
+struct StartUpOptions {
+  double settleMs = 300;
+  double timeoutMs = 20000;
+  double holdMs = 0;
+  std::string smapsCopy;  // empty: none
+  std::string picture;    // where the final picture goes as a PPM; empty: nowhere
+};
+
+// What the bench reads: starts `argv` and times, from just before the fork, how long it
+// takes to map its first window and to finish painting it; one line of key=value pairs on
+// standard output. Returns the exit code.
+int timeStartUp(Display* display, char** argv, const StartUpOptions& options);
+
+}  // namespace recorder
