@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages a step needs, and only those missing.
-#   deps.sh build         compiler, CMake, FLTK, GoogleTest
-#   deps.sh test          all of build, plus X servers, desktop tools, OCR, locales,
-#                         MinGW-w64, Wine and what the Windows installer is made with
+#   deps.sh build         compiler, CMake, FLTK and the X libraries: the program only
+#   deps.sh test          all of build, plus Python, GoogleTest, X servers, desktop tools,
+#                         OCR, locales, MinGW-w64, Wine and what the Windows installer is
+#                         made with
 #   deps.sh bench         all of build, plus the peer clocks and the measuring tools
 #   deps.sh package       all of build, plus the Debian packaging tools and their checkers,
 #                         what the Windows zip and installer are made with, and the clean
@@ -17,8 +18,7 @@ set -eu
 
 # RandR names the primary monitor the window is centred on.
 build="cmake g++ make libfltk1.3-dev libx11-dev libxft-dev libfontconfig1-dev libxinerama-dev
-       libxcursor-dev libxfixes-dev libxext-dev libxrender-dev libxrandr-dev googletest
-       libgtest-dev"
+       libxcursor-dev libxfixes-dev libxext-dev libxrender-dev libxrandr-dev"
 
 # The Windows zip and installer: the cross compiler, wixl, msibuild for the package code,
 # libfaketime for wixl's dates.
@@ -26,9 +26,11 @@ windows_release="g++-mingw-w64-x86-64-posix mingw-w64-tools wixl msitools libfak
 
 # tesseract reads the error box from the screen; the DAMAGE library serves the recorders
 # of the first frames; x11-xserver-utils has xrandr for the multi-monitor layouts.
-test="$build $windows_release python3-tk xvfb xauth xdotool x11-utils x11-apps
-      x11-xserver-utils imagemagick openbox locales locales-all valgrind clang-14
-      libclang-rt-14-dev wine wine64 tesseract-ocr libxdamage1 libxdamage-dev"
+# GoogleTest: libgtest-dev for the Linux unit tests, googletest's sources for the Windows
+# build of them.
+test="$build $windows_release googletest libgtest-dev python3-tk xvfb xauth xdotool
+      x11-utils x11-apps x11-xserver-utils imagemagick openbox locales locales-all valgrind
+      clang-14 libclang-rt-14-dev wine wine64 tesseract-ocr libxdamage1 libxdamage-dev"
 # Xorg with its dummy driver, a server with several monitors, without Xorg's
 # recommendations (GL drivers, logind).
 test_lean="xserver-xorg-core xserver-xorg-video-dummy"
