@@ -84,9 +84,16 @@ else
   exit 1
 fi
 echo "Installing:$missing_full$missing_lean"
-export DEBIAN_FRONTEND=noninteractive
-$as_root apt-get update -q
+# No questions, as root or through sudo: sudo drops DEBIAN_FRONTEND from the environment,
+# so it goes on the command line, and debconf would otherwise ask (keyboard-configuration
+# comes in with the X packages). dpkg keeps a changed configuration file and takes the
+# default where there is one, instead of asking which to keep.
+apt_get() {
+  $as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -o Dpkg::Options::=--force-confdef \
+    -o Dpkg::Options::=--force-confold "$@"
+}
+apt_get update
 # shellcheck disable=SC2086
-[ -z "$missing_full" ] || $as_root apt-get install -y -q $missing_full
+[ -z "$missing_full" ] || apt_get install -y $missing_full
 # shellcheck disable=SC2086
-[ -z "$missing_lean" ] || $as_root apt-get install -y -q --no-install-recommends $missing_lean
+[ -z "$missing_lean" ] || apt_get install -y --no-install-recommends $missing_lean
