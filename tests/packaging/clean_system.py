@@ -16,8 +16,11 @@
         system.add_user_with_sudo(name)   a user whom sudo lets run anything, no password
         system.apt_install(*packages, user=None)
         system.label                      "bookworm/amd64", for messages
+    tail(text)                            the last lines of a log, for a message
+    mounts_under(path)                    the mount points this process sees under path
 
-Each system is a fresh copy of its image under build/chroots/work/<name>. A command runs
+Each system is a fresh copy of its image under build/chroots/work/<name>; the trees of
+test processes that were killed are removed by the next CleanSystem. A command runs
 in it in a mount and PID namespace of its own: /proc, /dev (with /dev/pts) and a
 read-only /sys are mounted there and nowhere else, so they vanish with the command's last
 process, also when a test is killed or times out, and the host's mount table never shows
@@ -116,7 +119,7 @@ def require():
                            "run ./scripts/deps.sh package")
 
 
-def _tail(text, lines=LOG_TAIL_LINES):
+def tail(text, lines=LOG_TAIL_LINES):
     return "\n".join(text.rstrip("\n").splitlines()[-lines:])
 
 
@@ -217,7 +220,7 @@ def _make_image(release, arch, include, variant, tarball, label):
             os.unlink(partial)
         raise CleanSystemError(f"{label}: mmdebstrap cannot make the base system "
                                f"(variant {variant}, with {', '.join(include) or 'nothing'}"
-                               f"), it ended with {code}; log {log_path}:\n{_tail(said)}")
+                               f"), it ended with {code}; log {log_path}:\n{tail(said)}")
     os.replace(partial, tarball)
 
 
@@ -308,9 +311,12 @@ class CleanSystem:
         require()
         tarball = image(self.release, self.arch, self.include, self.variant)
         self.interpreter = _enable_foreign(self.arch, self.label) or ""
+        _sweep()
         if os.path.exists(self.root):
             self._remove()  # left by a run that was killed
         os.makedirs(self.root)
+        with open(self.root + ".owner", "w") as f:
+            f.write(f"{os.getpid()}\n")
         try:
             subprocess.run(["tar", "-xf", tarball, "-C", self.root, "--numeric-owner"],
                            check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -465,14 +471,14 @@ class CleanSystem:
             self.stop(proc)
             raise CleanSystemError(
                 f"{self.label}: {step}: still running after {timeout} s (waiting for an "
-                f"answer?); log {proc.log_path}:\n{_tail(self.output(proc))}") from None
+                f"answer?); log {proc.log_path}:\n{tail(self.output(proc))}") from None
         finally:
             self.stop(proc)
             self._procs.remove(proc)
         said = self.output(proc)
         if check and code != 0:
             raise CleanSystemError(f"{self.label}: {step}: exit code {code}; log "
-                                   f"{proc.log_path}:\n{_tail(said)}")
+                                   f"{proc.log_path}:\n{tail(said)}")
         return code, said
 
     def _remove(self):
@@ -493,3 +499,28 @@ class CleanSystem:
                 f"under it, and removing the tree would reach into them: {', '.join(left)}"
                 " (unmount them with umount -R, then remove the tree)")
         shutil.rmtree(self.root)
+        if os.path.exists(self.root + ".owner"):
+            os.unlink(self.root + ".owner")
+
+
+def _sweep():
+    """Removes the systems of test processes that were killed before they could."""
+    work = _dir("work")
+    for entry in os.listdir(work):
+        if not entry.endswith(".owner"):
+            continue
+        try:
+            with open(os.path.join(work, entry)) as f:
+                os.kill(int(f.read()), 0)
+            continue  # its test still runs
+        except ProcessLookupError:
+            pass
+        except (OSError, ValueError):
+            continue
+        stale = CleanSystem.__new__(CleanSystem)
+        stale.label = entry[:-len(".owner")]
+        stale.root = os.path.join(work, stale.label)
+        if os.path.exists(stale.root):
+            stale._remove()
+        else:
+            os.unlink(os.path.join(work, entry))
