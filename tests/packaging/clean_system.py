@@ -46,8 +46,9 @@ command's namespace at the path the kernel looks for (an empty file marks that p
 the tree).
 
 Downloaded packages are shared between images, systems and runs: mmdebstrap syncs
-/var/cache/apt/archives with build/chroots/apt-archives, and each system has that folder
-mounted at /var/cache/apt/archives while its commands run.
+/var/cache/apt/archives with build/chroots/apt-archives, and each system gets that
+folder's .debs in its own /var/cache/apt/archives (hard links) and gives back the ones it
+downloaded when it ends. Systems that run at once thus never wait for each other's apt.
 
 Root only (mmdebstrap, chroot and mounts); needs mmdebstrap, qemu-user-static and
 binfmt-support (./scripts/deps.sh package). Environment:
@@ -224,6 +225,21 @@ def _make_image(release, arch, include, variant, tarball, label):
     os.replace(partial, tarball)
 
 
+def _link_debs(source, target):
+    """Puts the .debs of `source` that `target` lacks into it: hard links, so that it costs
+    neither time nor space, and each system's apt has a cache of its own to lock."""
+    if not os.path.isdir(source) or not os.path.isdir(target):
+        return
+    for name in os.listdir(source):
+        there = os.path.join(target, name)
+        if not name.endswith(".deb") or os.path.exists(there):
+            continue
+        try:
+            os.link(os.path.join(source, name), there)
+        except OSError:
+            shutil.copyfile(os.path.join(source, name), there)
+
+
 def mounts_under(path):
     """The mount points this process can see at or below `path`."""
     path = os.path.realpath(path)
@@ -258,11 +274,10 @@ def _processes_rooted_in(path):
 # namespace ends when it does.
 _ENTER = r"""
 set -eu
-root=$1 cache=$2 interpreter=$3 userspec=$4 groups=$5
-shift 5
+root=$1 interpreter=$2 userspec=$3 groups=$4
+shift 4
 mount --rbind /dev "$root/dev"
 mount -t sysfs -o ro,nosuid,nodev,noexec sysfs "$root/sys"
-mount --bind "$cache" "$root/var/cache/apt/archives"
 if [ -n "$interpreter" ]; then
   mkdir -p "$root$(dirname "$interpreter")"
   [ -e "$root$interpreter" ] || : > "$root$interpreter"
@@ -324,6 +339,7 @@ class CleanSystem:
             # The name servers of the machine the test runs on, for apt.
             shutil.copyfile("/etc/resolv.conf", self.path("/etc/resolv.conf"),
                             follow_symlinks=True)
+            _link_debs(_dir("apt-archives"), self.path("/var/cache/apt/archives"))
         except BaseException:
             self._remove()
             raise
@@ -332,6 +348,7 @@ class CleanSystem:
     def __exit__(self, *exc):
         for proc in self._procs:
             self.stop(proc)
+        _link_debs(self.path("/var/cache/apt/archives"), _dir("apt-archives"))
         if os.environ.get("QUORVEL_KEEP_SYSTEMS") != "1":
             self._remove()
         return False
@@ -402,8 +419,8 @@ class CleanSystem:
         variables.update(env or {})
         return ["unshare", "--mount", "--propagation", "private", "--pid", "--fork",
                 "--kill-child", f"--mount-proc={self.path('/proc')}",
-                "/bin/sh", "-c", _ENTER, "enter", self.root, _dir("apt-archives"),
-                self.interpreter or "", userspec, group_list,
+                "/bin/sh", "-c", _ENTER, "enter", self.root, self.interpreter or "",
+                userspec, group_list,
                 "/usr/bin/env", "-i", *[f"{k}={v}" for k, v in variables.items()],
                 "sh", "-c", 'cd "$HOME" && exec "$@"', "sh", *cmd]
 
