@@ -379,13 +379,15 @@ class CleanSystem:
         os.chmod(rule, 0o440)
 
     def apt_install(self, *packages, user=None, timeout=DEFAULT_TIMEOUT):
-        """apt-get update and install, without prompts; a failure says what apt said."""
-        env = {"DEBIAN_FRONTEND": "noninteractive"}
-        what = " ".join(packages)
-        self.run(["apt-get", "update", "-q"], env=env, timeout=timeout,
+        """apt-get update and install, without prompts; a failure says what apt said.
+        With `user`, as that user through sudo, as a desktop's owner installs."""
+        apt = ["env", "DEBIAN_FRONTEND=noninteractive", "apt-get", "-q"]
+        if user and user != "root":
+            apt = ["sudo", "-n"] + apt
+        self.run(apt + ["update"], user=user, timeout=timeout,
                  step="apt cannot update its package lists")
-        self.run(["apt-get", "install", "-y", "-q", *packages], env=env, timeout=timeout,
-                 user=user, step=f"apt cannot install {what}")
+        self.run(apt + ["install", "-y", *packages], user=user, timeout=timeout,
+                 step=f"apt cannot install {' '.join(packages)}")
 
     def _user(self, user):
         """(uid, gid, supplementary gids, home) of a user of this system, read from its
