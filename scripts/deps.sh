@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs the Debian packages a step needs, and only those missing.
-#   deps.sh build         compiler, CMake, FLTK, GoogleTest
-#   deps.sh test          all of build, plus X servers, desktop tools, OCR, locales,
-#                         MinGW-w64, Wine and what the Windows installer is made with
+#   deps.sh build         compiler, CMake, FLTK and the X libraries: the program only
+#   deps.sh test          all of build, plus Python, GoogleTest, X servers, desktop tools,
+#                         OCR, locales, MinGW-w64, Wine and what the Windows installer is
+#                         made with
 #   deps.sh bench         all of build, plus the peer clocks and the measuring tools
 #   deps.sh package       all of build, plus the Debian packaging tools and their checkers,
-#                         and what the Windows zip and installer are made with
+#                         what the Windows zip and installer are made with, and the clean
+#                         systems (mmdebstrap chroots, qemu for arm64) they are tested on
 #   deps.sh desktops      the window managers the test command's desktop tests run under
 #                         (mutter, xfwm4)
 #   deps.sh desktops-all  those and every other desktop of the full matrix (KWin, fluxbox,
@@ -16,8 +18,7 @@ set -eu
 
 # RandR names the primary monitor the window is centred on.
 build="cmake g++ make libfltk1.3-dev libx11-dev libxft-dev libfontconfig1-dev libxinerama-dev
-       libxcursor-dev libxfixes-dev libxext-dev libxrender-dev libxrandr-dev googletest
-       libgtest-dev"
+       libxcursor-dev libxfixes-dev libxext-dev libxrender-dev libxrandr-dev"
 
 # The Windows zip and installer: the cross compiler, wixl, msibuild for the package code,
 # libfaketime for wixl's dates.
@@ -26,9 +27,11 @@ windows_release="g++-mingw-w64-x86-64-posix mingw-w64-tools wixl msitools libfak
 # tesseract reads the error box from the screen; the DAMAGE library serves the recorders
 # of the first frames; x11-xserver-utils has xrandr for the multi-monitor layouts; man-db,
 # appstream and desktop-file-utils check the manual page, the metainfo and the menu entry.
-test="$build $windows_release python3-tk xvfb xauth xdotool x11-utils x11-apps
-      x11-xserver-utils imagemagick openbox locales locales-all valgrind clang-14
-      libclang-rt-14-dev wine wine64 tesseract-ocr libxdamage1 libxdamage-dev man-db
+# GoogleTest: libgtest-dev for the Linux unit tests, googletest's sources for the Windows
+# build of them.
+test="$build $windows_release googletest libgtest-dev python3-tk xvfb xauth xdotool
+      x11-utils x11-apps x11-xserver-utils imagemagick openbox locales locales-all valgrind
+      clang-14 libclang-rt-14-dev wine wine64 tesseract-ocr libxdamage1 libxdamage-dev man-db
       appstream desktop-file-utils"
 # Xorg with its dummy driver, a server with several monitors, without Xorg's
 # recommendations (GL drivers, logind).
@@ -41,7 +44,10 @@ package="$build $windows_release debhelper dpkg-dev fakeroot lintian appstream
          desktop-file-utils hicolor-icon-theme"
 # diffoscope-minimal recommends the format tools of the full diffoscope (ffmpeg, R,
 # ghostscript ...), hundreds of megabytes that a .deb, a zip and an executable do not need.
-package_lean="diffoscope-minimal"
+# Clean systems for the package tests: chroots made with mmdebstrap, and qemu to run
+# another architecture's programs in them (arch-test tells mmdebstrap which ones run).
+clean_systems_lean="mmdebstrap arch-test qemu-user-static binfmt-support"
+package_lean="diffoscope-minimal $clean_systems_lean"
 
 # Window managers pull in much of their desktops through recommendations (KWin most of KDE).
 desktops_lean="mutter xfwm4 xfce4-panel wmctrl dbus-daemon"
@@ -80,9 +86,16 @@ else
   exit 1
 fi
 echo "Installing:$missing_full$missing_lean"
-export DEBIAN_FRONTEND=noninteractive
-$as_root apt-get update -q
+# No questions, as root or through sudo: sudo drops DEBIAN_FRONTEND from the environment,
+# so it goes on the command line, and debconf would otherwise ask (keyboard-configuration
+# comes in with the X packages). dpkg keeps a changed configuration file and takes the
+# default where there is one, instead of asking which to keep.
+apt_get() {
+  $as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -o Dpkg::Options::=--force-confdef \
+    -o Dpkg::Options::=--force-confold "$@"
+}
+apt_get update
 # shellcheck disable=SC2086
-[ -z "$missing_full" ] || $as_root apt-get install -y -q $missing_full
+[ -z "$missing_full" ] || apt_get install -y $missing_full
 # shellcheck disable=SC2086
-[ -z "$missing_lean" ] || $as_root apt-get install -y -q --no-install-recommends $missing_lean
+[ -z "$missing_lean" ] || apt_get install -y --no-install-recommends $missing_lean

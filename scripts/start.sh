@@ -4,7 +4,9 @@ set -eu
 cd "$(dirname "$0")/.."
 
 ./scripts/deps.sh build
-cmake --preset linux >/dev/null
+# Only the program: the tests need more than the build group installs, and
+# scripts/test.sh turns them on again.
+cmake --preset linux -DQUORVEL_TESTS=OFF >/dev/null
 cmake --build --preset linux --target quorvel -j"$(nproc)"
 
 if [ -z "${DISPLAY:-}" ]; then
