@@ -49,6 +49,10 @@ foreach(lib Xrender Xcursor Xfixes Xext Xft fontconfig Xinerama)
   find_library(fltk_dep_${lib} ${lib} REQUIRED)
   list(APPEND fltk_static_deps ${fltk_dep_${lib}})
 endforeach()
-target_link_options(quorvel PRIVATE -Wl,--as-needed -static-libstdc++ -static-libgcc)
+# --gc-sections drops what the static C++ runtime brings in and nothing calls. Among it is
+# std::random_device, in the same archive member as the strings every exception carries;
+# it alone asks for glibc 2.36 (arc4random), which would shut out Ubuntu 22.04 (2.35).
+target_link_options(quorvel PRIVATE -Wl,--as-needed -Wl,--gc-sections -static-libstdc++
+                    -static-libgcc)
 target_link_libraries(quorvel PRIVATE ${FLTK_STATIC_LIBRARY} ${fltk_static_deps} ${CMAKE_DL_LIBS}
                       m)
