@@ -1,57 +1,90 @@
 #!/bin/sh
-# Builds the Debian package quorvel_<version>-<revision>_amd64.deb into OUTDIR, the
-# Debian way (dpkg-buildpackage, debhelper with CMake), from a copy of the tracked files
-# (and the untracked ones not ignored) in OUTDIR/src: dpkg-buildpackage writes beside the tree it builds, and this keeps
-# everything it makes under OUTDIR and the source tree clean.
-#   packaging/linux/build-deb.sh REVISION OUTDIR
-# The version is the one in CMakeLists.txt's project(); debian/changelog is written here
-# from it, dated SOURCE_DATE_EPOCH (by default the last commit's time), so the same
-# commit gives the same package. A revision above 1 adds one rebuild entry per step.
+# Builds one binary package from a source package, the way Debian's build daemons do, and
+# copies it into OUTDIR:
+#   packaging/linux/build-deb.sh DSC ARCH OUTDIR       ARCH: amd64, or arm64 (cross-built)
+# Each build gets a fresh copy of the clean bookworm system (build-chroot.sh), which then
+# gets build-essential's cross counterpart for arm64 and the Build-Depends of the .dsc
+# (apt-get build-dep), and nothing else: what the source package forgets to ask for is
+# not there, and the build fails. The build itself runs as an ordinary user without a
+# network. Downloaded packages are kept in the cache for the next build.
+# QUORVEL_CHROOT_CACHE=DIR holds the system's tarball and the packages (build/chroots).
 set -eu
 
-[ $# -eq 2 ] || { echo "usage: $0 REVISION OUTDIR" >&2; exit 2; }
-revision=$1
-case $revision in '' | *[!0-9]* | 0) echo "$0: REVISION must be a number from 1" >&2; exit 2 ;; esac
+[ $# -eq 3 ] || { echo "usage: $0 DSC ARCH OUTDIR" >&2; exit 2; }
+case $2 in amd64 | arm64) arch=$2 ;; *) echo "$0: ARCH is amd64 or arm64" >&2; exit 2 ;; esac
+[ -f "$1" ] || { echo "$0: no source package $1" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || { echo "$0: makes a chroot: run as root" >&2; exit 1; }
 
-root=$(cd "$(dirname "$0")/../.." && pwd)
-mkdir -p "$2"
-out=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+dsc_dir=$(cd "$(dirname "$1")" && pwd)
+dsc=$(basename "$1")
+mkdir -p "$3"
+out=$(cd "$3" && pwd)
+cache=${QUORVEL_CHROOT_CACHE:-$root/build/chroots}
+image=$("$here/build-chroot.sh" "$cache")
+mkdir -p "$cache/debs/partial"
 
-version=$(sed -n 's/^project(quorvel VERSION \([0-9][0-9.]*\)[ )].*/\1/p' "$root/CMakeLists.txt")
-[ -n "$version" ] || { echo "$0: no project(quorvel VERSION ...) in CMakeLists.txt" >&2; exit 1; }
-: "${SOURCE_DATE_EPOCH:=$(git -C "$root" log -1 --format=%ct)}"
-export SOURCE_DATE_EPOCH
+version=$(sed -n 's/^Version: //p' "$dsc_dir/$dsc")
+deb=quorvel_${version}_${arch}.deb
 
-work=$out/src
-src=$work/quorvel-$version
-rm -rf "$work"
-mkdir -p "$src"
-(cd "$root" && git ls-files -z --cached --others --exclude-standard | tar --null -T - --ignore-failed-read -cf -) | tar -xf - -C "$src"
-
-# Checkouts differ in their files' times; from the commit's time on, dpkg-deb clamps
-# what the build makes to SOURCE_DATE_EPOCH.
-find "$src" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-
-maintainer=$(sed -n 's/^Maintainer: //p' "$src/debian/control")
-entry() {
-  printf 'quorvel (%s-%s) unstable; urgency=medium\n\n  * %s\n\n -- %s  %s\n\n' \
-    "$version" "$1" "$2" "$maintainer" "$(LC_ALL=C date -u -R -d "@$3")"
+work=$(mktemp -d "$cache/build-$arch.XXXXXX")
+sysroot=$work/root
+# The copy is removed only once no mount is left under it: a mount still there would
+# let the removal reach into this machine's /dev or the package cache.
+cleanup() {
+  if grep -qF " $work/" /proc/self/mountinfo; then
+    echo "$0: mounts are still under $work; it is left in place" >&2
+  else
+    rm -rf "$work"
+  fi
 }
-{
-  r=$revision
-  while [ "$r" -gt 1 ]; do
-    entry "$r" "Rebuild of the same source." $((SOURCE_DATE_EPOCH + r - 1))
-    r=$((r - 1))
-  done
-  entry 1 "Release $version." "$SOURCE_DATE_EPOCH"
-} >"$src/debian/changelog"
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+mkdir "$sysroot"
+tar -xf "$image" -C "$sysroot"
+mkdir "$sysroot/build"
+# The .dsc and the files it lists.
+cp "$dsc_dir/$dsc" "$sysroot/build/"
+sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]* [0-9]* //p' "$dsc_dir/$dsc" | while read -r f; do
+  cp "$dsc_dir/$f" "$sysroot/build/"
+done
+cp /etc/resolv.conf "$sysroot/etc/resolv.conf"
+
+if [ "$arch" = amd64 ]; then
+  cross="" build_dep="" buildpackage=""
+else
+  cross="crossbuild-essential-$arch" build_dep="-a $arch" buildpackage="-a $arch"
+fi
 
 # Two jobs at most: the build machines have two cores. No debug-symbols package: the
 # release is the program's package alone.
 DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=2} noddebs"
-export DEB_BUILD_OPTIONS
-(cd "$src" && dpkg-buildpackage -us -uc -b)
 
-deb=quorvel_${version}-${revision}_amd64.deb
-cp "$work/$deb" "$out/$deb"
+# The mounts live in a mount namespace of their own, which goes away with the build, so
+# none outlives it, whatever happens to the build. The scripts expand inside the chroot.
+# shellcheck disable=SC2016
+unshare --mount --propagation private sh -eu -c '
+  sysroot=$1 cache=$2
+  mount -t proc proc "$sysroot/proc"
+  mount --bind "$cache/debs" "$sysroot/var/cache/apt/archives"
+  shift 2
+  exec chroot "$sysroot" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@"
+' sh "$sysroot" "$cache" sh -eu -c '
+  cd /build
+  apt="apt-get -y -q -o APT::Keep-Downloaded-Packages=true"
+  $apt update
+  $apt dist-upgrade
+  if [ -n "$1" ]; then $apt install --no-install-recommends "$1"; fi
+  $apt build-dep $2 "./$5"
+  useradd --create-home builder
+  chown -R builder /build
+  su builder -c "cd /build && dpkg-source -x $5 quorvel"
+  unshare --net su builder -c \
+    "cd /build/quorvel && DEB_BUILD_OPTIONS=\"$4\" dpkg-buildpackage -us -uc -b $3"
+' sh "$cross" "$build_dep" "$buildpackage" "$DEB_BUILD_OPTIONS" "$dsc"
+
+cp "$sysroot/build/$deb" "$out/$deb"
 echo "$out/$deb"

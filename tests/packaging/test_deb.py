@@ -1,7 +1,7 @@
 """The Debian package, checked by Debian's own tools and installed the way a user does.
 
-Builds the package twice from this tree with packaging/linux/build-deb.sh: revision 1,
-and revision 2 (the same source with one more changelog entry) to upgrade to. Then, as
+Builds the package twice from this tree's source package in a clean chroot (packages.py):
+revision 1, and revision 2 (the same source with one more changelog entry) to upgrade to. Then, as
 root on this machine: lintian, appstreamcli and desktop-file-validate on what it ships;
 `apt-get install ./quorvel_*.deb`; /usr/bin/quorvel in Xvfb at a faked time; the menu
 entry and the icon found by name where desktops look; an upgrade while the clock runs;
@@ -23,10 +23,12 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+sys.path.insert(0, HERE)
 os.environ["QUORVEL_PROGRAM"] = "/usr/bin/quorvel"
 os.environ.setdefault("QUORVEL_E2E_ARTIFACTS", os.path.join(REPO, "build", "packaging",
                                                             "artifacts"))
 import harness  # noqa: E402  (found through the path above)
+import packages  # noqa: E402
 
 APP_ID = "io.github.quorvel.Quorvel"
 OUT = os.path.join(REPO, "build", "packaging")
@@ -73,10 +75,7 @@ def setUpModule():
                            "and purge it: remove it first (apt-get purge quorvel)")
     OURS.append(True)
     for revision in (1, 2):
-        out = os.path.join(OUT, f"revision-{revision}")
-        run([os.path.join(REPO, "packaging", "linux", "build-deb.sh"), str(revision), out],
-            timeout=BUILD_TIMEOUT)
-        DEBS[revision] = os.path.join(out, f"quorvel_{version()}-{revision}_amd64.deb")
+        DEBS[revision] = packages.deb(revision, "amd64")
 
 
 def tearDownModule():
