@@ -11,8 +11,8 @@
 #   SHA256SUMS                       over all of them
 # The version is the one in CMakeLists.txt's project(). SOURCE_DATE_EPOCH is the last
 # commit's time, so two runs from the same commit make the same bytes.
-# QUORVEL_RELEASE_DIR=DIR writes elsewhere (the tests use it); QUORVEL_CHROOT_CACHE=DIR
-# keeps the clean build system and its downloaded packages there (build/chroots).
+# QUORVEL_RELEASE_DIR=DIR writes elsewhere (the tests use it); QUORVEL_CHROOTS=DIR keeps
+# the clean build system and its downloaded packages there (build/chroots).
 # Run as root: the Debian packages are built in a chroot.
 set -eu
 cd "$(dirname "$0")/.."

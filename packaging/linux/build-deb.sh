@@ -6,8 +6,10 @@
 # gets build-essential's cross counterpart for arm64 and the Build-Depends of the .dsc
 # (apt-get build-dep), and nothing else: what the source package forgets to ask for is
 # not there, and the build fails. The build itself runs as an ordinary user without a
-# network. Downloaded packages are kept in the cache for the next build.
-# QUORVEL_CHROOT_CACHE=DIR holds the system's tarball and the packages (build/chroots).
+# network. Downloaded packages are kept for the next build, in the cache the package
+# tests share (tests/packaging/clean_system.py): QUORVEL_CHROOTS=DIR holds the system's
+# tarball (images/), the build trees (work/) and the packages (apt-archives/); by default
+# build/chroots at the top of the tree.
 set -eu
 
 [ $# -eq 3 ] || { echo "usage: $0 DSC ARCH OUTDIR" >&2; exit 2; }
@@ -21,17 +23,18 @@ dsc_dir=$(cd "$(dirname "$1")" && pwd)
 dsc=$(basename "$1")
 mkdir -p "$3"
 out=$(cd "$3" && pwd)
-cache=${QUORVEL_CHROOT_CACHE:-$root/build/chroots}
-image=$("$here/build-chroot.sh" "$cache")
-mkdir -p "$cache/debs/partial"
+chroots=${QUORVEL_CHROOTS:-$root/build/chroots}
+image=$("$here/build-chroot.sh" "$chroots/images")
+cache=$chroots/apt-archives
+mkdir -p "$cache/partial" "$chroots/work"
 
 version=$(sed -n 's/^Version: //p' "$dsc_dir/$dsc")
 deb=quorvel_${version}_${arch}.deb
 
-work=$(mktemp -d "$cache/build-$arch.XXXXXX")
+work=$(mktemp -d "$chroots/work/build-$arch.XXXXXX")
 sysroot=$work/root
 # The copy is removed only once no mount is left under it: a mount still there would
-# let the removal reach into this machine's /dev or the package cache.
+# let the removal reach into this machine's /proc or the package cache.
 cleanup() {
   if grep -qF " $work/" /proc/self/mountinfo; then
     echo "$0: mounts are still under $work; it is left in place" >&2
@@ -68,7 +71,7 @@ DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=2} noddebs"
 unshare --mount --propagation private sh -eu -c '
   sysroot=$1 cache=$2
   mount -t proc proc "$sysroot/proc"
-  mount --bind "$cache/debs" "$sysroot/var/cache/apt/archives"
+  mount --bind "$cache" "$sysroot/var/cache/apt/archives"
   shift 2
   exec chroot "$sysroot" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
     DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@"

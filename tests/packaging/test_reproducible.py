@@ -49,7 +49,8 @@ def release(name):
     env = dict(os.environ, TZ=settings["TZ"], LC_ALL=settings["LC_ALL"], LANG=settings["LC_ALL"])
     env.pop("SOURCE_DATE_EPOCH", None)
     env.pop("QUORVEL_RELEASE_DIR", None)
-    env["QUORVEL_CHROOT_CACHE"] = os.path.join(REPO, "build", "chroots")
+    env["QUORVEL_CHROOTS"] = os.environ.get("QUORVEL_CHROOTS") or os.path.join(REPO, "build",
+                                                                              "chroots")
     result = subprocess.run([os.path.join(clone, "scripts", "release.sh")], cwd=clone, env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                             timeout=RELEASE_TIMEOUT,
