@@ -45,9 +45,22 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
+# The clean system with this source package's Build-Depends installed is kept too, keyed
+# by the clean system it grew from, the architecture and the Build-Depends and
+# Build-Conflicts fields: it holds what apt-get build-dep installs for exactly those, so a
+# source package that asks for less gets a system made anew from the clean one, and
+# fails there. Every build still brings its system up to date and runs build-dep again.
+relations=$(grep -E '^Build-(Depends|Conflicts)' "$dsc_dir/$dsc" || true)
+key=$(printf '%s\n' "$(stat -c '%n %Y %s' "$image")" "$arch" "$relations" | sha256sum | cut -c1-16)
+prepared=$chroots/images/bookworm-build-$arch-$key.tar
+
 mkdir "$sysroot"
-tar -xf "$image" -C "$sysroot"
-mkdir "$sysroot/build"
+if [ -f "$prepared" ]; then
+  tar -xf "$prepared" -C "$sysroot"
+else
+  tar -xf "$image" -C "$sysroot"
+fi
+mkdir -p "$sysroot/build"
 # The .dsc and the files it lists.
 cp "$dsc_dir/$dsc" "$sysroot/build/"
 sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]* [0-9]* //p' "$dsc_dir/$dsc" | while read -r f; do
@@ -65,29 +78,49 @@ fi
 # release is the program's package alone.
 DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=2} noddebs"
 
-# The mounts live in a mount namespace of their own, which goes away with the build, so
-# none outlives it, whatever happens to the build. The scripts expand inside the chroot.
+# Runs a script in the system as root. The mounts live in a mount namespace of their own,
+# which goes away with the script, so none outlives it, whatever happens to the build.
+inside() {
+  # shellcheck disable=SC2016
+  unshare --mount --propagation private sh -eu -c '
+    sysroot=$1 cache=$2
+    mount -t proc proc "$sysroot/proc"
+    mount --bind "$cache" "$sysroot/var/cache/apt/archives"
+    shift 2
+    exec chroot "$sysroot" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+      DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 sh -eu -c "$@"
+  ' sh "$sysroot" "$cache" "$@"
+}
+
+# The scripts expand inside the chroot.
 # shellcheck disable=SC2016
-unshare --mount --propagation private sh -eu -c '
-  sysroot=$1 cache=$2
-  mount -t proc proc "$sysroot/proc"
-  mount --bind "$cache" "$sysroot/var/cache/apt/archives"
-  shift 2
-  exec chroot "$sysroot" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-    DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@"
-' sh "$sysroot" "$cache" sh -eu -c '
+inside '
   cd /build
-  apt="apt-get -y -q -o APT::Keep-Downloaded-Packages=true"
+  # A system that lives for one build, or is packed up right after, needs no fsync after
+  # every file dpkg unpacks.
+  apt="apt-get -y -q -o APT::Keep-Downloaded-Packages=true -o Dpkg::Options::=--force-unsafe-io"
   $apt update
   $apt dist-upgrade
   if [ -n "$1" ]; then $apt install --no-install-recommends "$1"; fi
-  $apt build-dep $2 "./$5"
+  $apt build-dep $2 "./$3"
+' sh "$cross" "$build_dep" "$dsc"
+
+if [ ! -f "$prepared" ]; then
+  # Those grown from an older clean system are of no more use.
+  find "$chroots/images" -name "bookworm-build-$arch-*.tar" ! -newer "$image" -delete
+  tar -cf "$prepared.new" -C "$sysroot" --exclude=./build .
+  mv "$prepared.new" "$prepared"
+fi
+
+# The build itself as an ordinary user, without a network, as on Debian's build daemons.
+# shellcheck disable=SC2016
+inside '
   useradd --create-home builder
   chown -R builder /build
-  su builder -c "cd /build && dpkg-source -x $5 quorvel"
+  su builder -c "cd /build && dpkg-source -x $3 quorvel"
   unshare --net su builder -c \
-    "cd /build/quorvel && DEB_BUILD_OPTIONS=\"$4\" dpkg-buildpackage -us -uc -b $3"
-' sh "$cross" "$build_dep" "$buildpackage" "$DEB_BUILD_OPTIONS" "$dsc"
+    "cd /build/quorvel && DEB_BUILD_OPTIONS=\"$2\" dpkg-buildpackage -us -uc -b $1"
+' sh "$buildpackage" "$DEB_BUILD_OPTIONS" "$dsc"
 
 cp "$sysroot/build/$deb" "$out/$deb"
 echo "$out/$deb"
