@@ -56,6 +56,7 @@ binfmt-support (./scripts/deps.sh package). Environment:
     QUORVEL_KEEP_SYSTEMS=1   leave each system's tree in place after the test
 """
 
+import contextlib
 import ctypes
 import fcntl
 import hashlib
@@ -221,6 +222,16 @@ def _make_image(release, arch, include, variant, tarball, label):
     os.replace(partial, tarball)
 
 
+@contextlib.contextmanager
+def package_cache_lock():
+    """Held while apt works in the shared package cache: apt in another system (or in a
+    package build, packaging/linux/build-deb.sh, which takes the same lock) would
+    otherwise find the cache locked and give up at once."""
+    with open(os.path.join(chroots_dir(), "apt-archives.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        yield
+
+
 def mounts_under(path):
     """The mount points this process can see at or below `path`."""
     path = os.path.realpath(path)
@@ -361,8 +372,9 @@ class CleanSystem:
         what = " ".join(packages)
         self.run(["apt-get", "update", "-q"], env=env, timeout=timeout,
                  step="apt cannot update its package lists")
-        self.run(["apt-get", "install", "-y", "-q", *packages], env=env, timeout=timeout,
-                 user=user, step=f"apt cannot install {what}")
+        with package_cache_lock():
+            self.run(["apt-get", "install", "-y", "-q", *packages], env=env, timeout=timeout,
+                     user=user, step=f"apt cannot install {what}")
 
     def _user(self, user):
         """(uid, gid, supplementary gids, home) of a user of this system, read from its
