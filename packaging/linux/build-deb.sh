@@ -92,6 +92,10 @@ inside() {
   ' sh "$sysroot" "$cache" "$@"
 }
 
+# apt in another system that shares the package cache waits for this one
+# (tests/packaging/clean_system.py takes the same lock) rather than give up.
+exec 9>"$chroots/apt-archives.lock"
+flock 9
 # The scripts expand inside the chroot.
 # shellcheck disable=SC2016
 inside '
@@ -104,6 +108,8 @@ inside '
   if [ -n "$1" ]; then $apt install --no-install-recommends "$1"; fi
   $apt build-dep $2 "./$3"
 ' sh "$cross" "$build_dep" "$dsc"
+flock -u 9
+exec 9>&-
 
 if [ ! -f "$prepared" ]; then
   # Those grown from an older clean system are of no more use.
