@@ -254,8 +254,10 @@ class InstalledTest(harness.ClockTestCase):
         system = self.system
         deb = DEBS[1] if self.ARCH == "amd64" else DEBS[self.ARCH]
         system.copy_in(deb, "/tmp/" + os.path.basename(deb))
-        # apt, not dpkg: the package's dependencies come from the system's archive.
-        system.apt_install("libfaketime", "/tmp/" + os.path.basename(deb))
+        # apt, not dpkg: the package's dependencies come from the system's archive. A
+        # desktop has the hicolor icon theme (GTK and Qt depend on it), where the icon is
+        # looked up; a minimal system has no desktop.
+        system.apt_install("libfaketime", "hicolor-icon-theme", "/tmp/" + os.path.basename(deb))
         self.assertEqual(self.version_installed(), f"{version()}-1",
                          self.step("apt installed another version"))
         files = [f for f in system.run(["dpkg-query", "-L", "quorvel"],
