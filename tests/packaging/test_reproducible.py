@@ -23,7 +23,8 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 WORK = os.path.join(REPO, "build", "packaging", "reproducible")
-RELEASE_TIMEOUT = 1800
+# Each release builds two Debian packages in chroots, and the Windows files.
+RELEASE_TIMEOUT = 3600
 
 # The one place that lets the MSI differ between the two builds. Keep it False unless
 # wixl cannot write the same bytes twice; the README then says which bytes differ.
