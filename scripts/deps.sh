@@ -40,7 +40,7 @@ test_lean="xserver-xorg-core xserver-xorg-video-dummy"
 bench="$build libxdamage-dev python3 x11-apps xvfb x11-utils libfaketime valgrind strace
        libbenchmark-dev gnuplot-nox g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
 
-package="$build $windows_release debhelper dpkg-dev fakeroot lintian appstream
+package="$build $windows_release dpkg-dev lintian appstream
          desktop-file-utils hicolor-icon-theme"
 # diffoscope-minimal recommends the format tools of the full diffoscope (ffmpeg, R,
 # ghostscript ...), hundreds of megabytes that a .deb, a zip and an executable do not need.

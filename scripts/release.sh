@@ -1,12 +1,19 @@
 #!/bin/sh
 # Makes every release file from the committed tree, into build/release/:
-#   quorvel_<version>-1_amd64.deb    the Debian package (packaging/linux/build-deb.sh)
+#   quorvel_<version>-1.dsc           the Debian source package
+#   quorvel_<version>.orig.tar.xz    } (packaging/linux/source-package.sh)
+#   quorvel_<version>-1.debian.tar.xz }
+#   quorvel_<version>-1_amd64.deb    the Debian packages, built from that source package
+#   quorvel_<version>-1_arm64.deb    in a clean Debian 12 chroot (packaging/linux/
+#                                    build-deb.sh); arm64 is cross-built
 #   quorvel-<version>-win64.zip      the portable Windows program  } packaging/windows/
 #   quorvel-<version>-x64.msi        the Windows installer          } release.sh
-#   SHA256SUMS                       over the three
+#   SHA256SUMS                       over all of them
 # The version is the one in CMakeLists.txt's project(). SOURCE_DATE_EPOCH is the last
 # commit's time, so two runs from the same commit make the same bytes.
-# QUORVEL_RELEASE_DIR=DIR writes elsewhere (the tests use it).
+# QUORVEL_RELEASE_DIR=DIR writes elsewhere (the tests use it); QUORVEL_CHROOTS=DIR keeps
+# the clean build system and its downloaded packages there (build/chroots).
+# Run as root: the Debian packages are built in a chroot.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -29,19 +36,29 @@ out=$(cd "$out" && pwd)
 
 ./scripts/deps.sh package
 
+dsc=quorvel_${version}-1.dsc
+orig=quorvel_${version}.orig.tar.xz
+debian_tar=quorvel_${version}-1.debian.tar.xz
 deb=quorvel_${version}-1_amd64.deb
+deb_arm64=quorvel_${version}-1_arm64.deb
 zip=quorvel-${version}-win64.zip
 msi=quorvel-${version}-x64.msi
 
-echo "== $deb =="
-packaging/linux/build-deb.sh 1 "$out"
+echo "== $dsc =="
+packaging/linux/source-package.sh 1 "$out"
+for arch in amd64 arm64; do
+  echo "== quorvel_${version}-1_$arch.deb =="
+  packaging/linux/build-deb.sh "$out/$dsc" "$arch" "$out"
+done
 
 echo "== $zip, $msi =="
 packaging/windows/release.sh "$version" "$out"
 
-for f in "$deb" "$zip" "$msi"; do
+files="$dsc $orig $debian_tar $deb $deb_arm64 $zip $msi"
+for f in $files; do
   [ -f "$out/$f" ] || { echo "release.sh: $f was not made" >&2; exit 1; }
 done
-(cd "$out" && sha256sum "$deb" "$zip" "$msi" >SHA256SUMS)
+# shellcheck disable=SC2086
+(cd "$out" && sha256sum $files >SHA256SUMS)
 echo "release.sh: $out"
 cat "$out/SHA256SUMS"

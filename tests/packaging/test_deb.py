@@ -1,7 +1,7 @@
 """The Debian package, checked by Debian's own tools and installed the way a user does.
 
-Builds the package twice from this tree with packaging/linux/build-deb.sh: revision 1,
-and revision 2 (the same source with one more changelog entry) to upgrade to. Then, as
+Builds the package twice from this tree's source package in a clean chroot (packages.py):
+revision 1, and revision 2 (the same source with one more changelog entry) to upgrade to. Then, as
 root on this machine: lintian, appstreamcli and desktop-file-validate on what it ships;
 `apt-get install ./quorvel_*.deb`; /usr/bin/quorvel in Xvfb at a faked time; the menu
 entry and the icon found by name where desktops look; an upgrade while the clock runs;
@@ -18,20 +18,23 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+sys.path.insert(0, HERE)
 os.environ["QUORVEL_PROGRAM"] = "/usr/bin/quorvel"
 os.environ.setdefault("QUORVEL_E2E_ARTIFACTS", os.path.join(REPO, "build", "packaging",
                                                             "artifacts"))
-import harness  # noqa: E402  (found through the path above)
+import clean_system  # noqa: E402  (found through the paths above)
+import harness  # noqa: E402
+import packages  # noqa: E402
 
 APP_ID = "io.github.quorvel.Quorvel"
 OUT = os.path.join(REPO, "build", "packaging")
 DEBS = {}
-OURS = []  # not empty once the tests know that any quorvel installed is theirs
 BUILD_TIMEOUT = 900
 APT_TIMEOUT = 300
 
@@ -49,38 +52,16 @@ def run(args, timeout=APT_TIMEOUT, check=True, **kwargs):
     return result.stdout
 
 
-def apt(*args):
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    return run(["apt-get", "-y", "-q", *args], env=env)
-
-
-def installed():
-    return run(["dpkg-query", "-W", "-f=${Status}", "quorvel"], check=False).startswith(
-        "install ok installed")
-
-
-def purge():
-    if OURS and run(["dpkg-query", "-W", "quorvel"], check=False).startswith("quorvel"):
-        apt("purge", "quorvel")
+# The program each architecture's package must hold, as `file` names it.
+MACHINES = {"amd64": "x86-64", "arm64": "ARM aarch64"}
+TRIPLETS = {"amd64": "x86_64-linux-gnu", "arm64": "aarch64-linux-gnu"}
 
 
 def setUpModule():
-    if os.geteuid() != 0:
-        raise unittest.SkipTest("installs a package: run as root")
-    # Someone's own quorvel is theirs: the tests remove only the one they installed.
-    if run(["dpkg-query", "-W", "quorvel"], check=False).startswith("quorvel"):
-        raise RuntimeError("quorvel is installed on this machine, and these tests install "
-                           "and purge it: remove it first (apt-get purge quorvel)")
-    OURS.append(True)
-    for revision in (1, 2):
-        out = os.path.join(OUT, f"revision-{revision}")
-        run([os.path.join(REPO, "packaging", "linux", "build-deb.sh"), str(revision), out],
-            timeout=BUILD_TIMEOUT)
-        DEBS[revision] = os.path.join(out, f"quorvel_{version()}-{revision}_amd64.deb")
-
-
-def tearDownModule():
-    purge()
+    clean_system.require()
+    DEBS[1] = packages.deb(1, "amd64")
+    DEBS[2] = packages.deb(2, "amd64")
+    DEBS["arm64"] = packages.deb(1, "arm64")
 
 
 class CheckersTest(unittest.TestCase):
@@ -98,11 +79,28 @@ class CheckersTest(unittest.TestCase):
     def test_lintian_has_no_error_and_no_warning(self):
         # Tags of every level, so a new info or pedantic tag shows in the log; overridden
         # tags (debian/quorvel.lintian-overrides, each with its reason) are not shown.
-        out = run(["lintian", "--display-level", ">=pedantic", "--display-experimental",
-                   DEBS[1]], timeout=BUILD_TIMEOUT, check=False)
-        print(out, file=sys.stderr)
-        tags = [line for line in out.splitlines() if re.match(r"^[EW]: ", line)]
-        self.assertEqual(tags, [], out)
+        for arch, deb in (("amd64", DEBS[1]), ("arm64", DEBS["arm64"])):
+            with self.subTest(arch=arch):
+                out = run(["lintian", "--display-level", ">=pedantic", "--display-experimental",
+                           deb], timeout=BUILD_TIMEOUT, check=False)
+                print(out, file=sys.stderr)
+                tags = [line for line in out.splitlines() if re.match(r"^[EW]: ", line)]
+                self.assertEqual(tags, [], f"{arch}: lintian on {deb}:\n{out}")
+
+    def test_each_package_holds_a_program_of_its_architecture(self):
+        # ELF's e_machine: what the kernel and the dynamic loader check before they run it.
+        machines = {"amd64": 62, "arm64": 183}
+        for arch, deb in (("amd64", DEBS[1]), ("arm64", DEBS["arm64"])):
+            with self.subTest(arch=arch):
+                self.assertEqual(packages.control_field(deb, "Architecture"), arch)
+                tree = tempfile.mkdtemp(prefix=f"deb-{arch}-", dir=OUT)
+                self.addCleanup(shutil.rmtree, tree, True)
+                run(["dpkg-deb", "-x", deb, tree])
+                with open(os.path.join(tree, "usr", "bin", "quorvel"), "rb") as f:
+                    header = f.read(20)
+                self.assertEqual(header[:4], b"\x7fELF", f"{arch}: usr/bin/quorvel")
+                self.assertEqual(struct.unpack("<H", header[18:20])[0], machines[arch],
+                                 f"{arch}: usr/bin/quorvel is built for another machine")
 
     def test_appstream_metainfo_validates(self):
         path = os.path.join(self.tree, "usr", "share", "metainfo", APP_ID + ".metainfo.xml")
@@ -131,11 +129,11 @@ class CheckersTest(unittest.TestCase):
             self.assertIn(heading, text)
 
 
-def desktop_entry(name):
-    """The menu entry called `name`, found as desktops find it: the first
-    applications/<name> in $XDG_DATA_HOME, then $XDG_DATA_DIRS (freedesktop's defaults)."""
-    dirs = [os.environ.get("XDG_DATA_HOME") or os.path.expanduser("~/.local/share")]
-    dirs += (os.environ.get("XDG_DATA_DIRS") or "/usr/local/share:/usr/share").split(":")
+def desktop_entry(name, system):
+    """The menu entry called `name`, found as desktops find it on `system`: the first
+    applications/<name> in ~/.local/share, then freedesktop's default data folders.
+    Returns its path inside, the entry and the host's paths of the folders."""
+    dirs = [system.path(d) for d in ("/root/.local/share", "/usr/local/share", "/usr/share")]
     for folder in dirs:
         path = os.path.join(folder, "applications", name)
         if os.path.isfile(path):
@@ -145,7 +143,7 @@ def desktop_entry(name):
                     if "=" in line and not line.startswith("#"):
                         key, value = line.rstrip("\n").split("=", 1)
                         entry.setdefault(key, value)
-            return path, entry, dirs
+            return "/" + os.path.relpath(path, system.root), entry, dirs
     return None, None, dirs
 
 
@@ -168,69 +166,177 @@ def hicolor_icons(name, data_dirs):
     return found
 
 
+class InChroot(harness.Quorvel):
+    """One run of the installed /usr/bin/quorvel inside a clean system, shown on the
+    test's X server outside, at a wall clock faked with the system's own libfaketime."""
+
+    def __init__(self, server, system, start_time, rate):
+        self.server = server
+        self.system = system
+        inside = f"/tmp/clock-{time.monotonic_ns()}"
+        self.clock = harness.FakeClock(system.path(inside), rate)
+        self.clock.set(start_time)
+        faketime = f"/usr/lib/{TRIPLETS[system.arch]}/faketime/libfaketime.so.1"
+        env = {"DISPLAY": server.display, "TZ": "UTC", "LC_ALL": "C.UTF-8",
+               "LD_PRELOAD": faketime, "FAKETIME_TIMESTAMP_FILE": inside,
+               "FAKETIME_NO_CACHE": "1"}
+        self.started = time.monotonic()
+        self.proc = system.popen(["/usr/bin/quorvel"], env=env)
+        self.stderr_path = self.proc.log_path
+        self.window = None
+        self.next_background_point = 0
+
+    def stop(self):
+        self.system.stop(self.proc)
+
+    def find_window(self, timeout=harness.START_TIMEOUT):
+        # The program's own pid lies in the system's namespace: on this test's private
+        # server, the one window captioned Quorvel is its window.
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not self.running():
+                raise AssertionError(f"{self.system.label}: quorvel ended with "
+                                     f"{self.proc.returncode} before its window showed: "
+                                     f"{self.stderr()}")
+            out = harness.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvel$"],
+                              self.server.env(), check=False)
+            for wid in out.split():
+                if self.properties(wid, "WM_NAME").get("WM_NAME") == '"Quorvel"':
+                    self.window = wid
+                    return wid
+            time.sleep(0.1)
+        raise AssertionError(f"{self.system.label}: no Quorvel window within {timeout} s; "
+                             f"its output: {self.stderr()}")
+
+    def maps_deleted_program(self):
+        """True when a process of the system has /usr/bin/quorvel mapped from a file that
+        is no longer there (under qemu too, which maps the program it runs)."""
+        root = os.path.realpath(self.system.root)
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                if os.readlink(f"/proc/{pid}/root") != root:
+                    continue
+                with open(f"/proc/{pid}/maps") as f:
+                    if any(line.rstrip().endswith("/usr/bin/quorvel (deleted)") for line in f):
+                        return True
+            except OSError:
+                continue
+        return False
+
+
 class InstalledTest(harness.ClockTestCase):
-    """The package installed with apt, as a user installs it. One test, in steps: each
-    needs the state the last one left."""
+    """The package installed with apt on a clean system, as its user installs it. One
+    test, in steps: each needs the state the last one left. Subclasses name the system."""
 
     WINDOW_MANAGER = True
     RATE = 20  # the four-minute tick every 12 s
+    RELEASE = ARCH = None
+    UPGRADE = True
+    # Under qemu every instruction is translated: starts and updates take longer.
+    SLOWER = 1
 
-    def setUp(self):
-        self.addCleanup(purge)
+    @classmethod
+    def setUpClass(cls):
+        if cls.RELEASE is None:
+            raise unittest.SkipTest("names no system")
+        super().setUpClass()
 
-    def test_install_run_upgrade_while_running_and_purge(self):
-        # apt, not dpkg: the package's dependencies come from the archive.
-        apt("install", DEBS[1])
-        self.assertTrue(installed())
-        self.assertEqual(run(["dpkg-query", "-W", "-f=${Version}", "quorvel"]),
-                         f"{version()}-1")
-        files = run(["dpkg-query", "-L", "quorvel"]).split("\n")
-        files = [f for f in files if f.startswith("/")]
+    def step(self, what):
+        return f"{self.where}: {what}"
+
+    def test_install_run_close_and_purge(self):
+        with clean_system.CleanSystem(self.RELEASE, self.ARCH) as system:
+            self.system = system
+            self.where = system.label
+            self.run_steps()
+
+    def run_steps(self):
+        system = self.system
+        deb = DEBS[1] if self.ARCH == "amd64" else DEBS[self.ARCH]
+        system.copy_in(deb, "/tmp/" + os.path.basename(deb))
+        # apt, not dpkg: the package's dependencies come from the system's archive. A
+        # desktop has the hicolor icon theme (GTK and Qt depend on it), where the icon is
+        # looked up; a minimal system has no desktop.
+        system.apt_install("libfaketime", "hicolor-icon-theme", "/tmp/" + os.path.basename(deb))
+        self.assertEqual(self.version_installed(), f"{version()}-1",
+                         self.step("apt installed another version"))
+        files = [f for f in system.run(["dpkg-query", "-L", "quorvel"],
+                                       step="list the package's files")[1].split("\n")
+                 if f.startswith("/")]
 
         self.check_menu_entry_and_icon()
 
-        program = self.launch("2026-12-16 10:10:20", rate=self.RATE)
-        self.wait_for_pupils(program, *harness.gaze_at(10, 10), "installed, at 10:10")
+        program = InChroot(self.server, system, "2026-12-16 10:10:20", self.RATE)
+        self.addCleanup(program.stop)
+        self.program = program
+        program.find_window(timeout=harness.START_TIMEOUT * self.SLOWER)
+        update = harness.UPDATE_TIMEOUT * self.SLOWER
+        self.wait_for_pupils(program, *harness.gaze_at(10, 10),
+                             self.step("installed, at 10:10"), timeout=update)
         names_before = program.properties(None, "WM_NAME", "WM_CLASS", "WM_ICON_NAME")
 
-        apt("install", DEBS[2])
-        self.assertEqual(run(["dpkg-query", "-W", "-f=${Version}", "quorvel"]),
-                         f"{version()}-2")
-        # The running clock's file was replaced under it, as dpkg replaces every file.
-        self.assertTrue(os.readlink(f"/proc/{program.proc.pid}/exe").endswith(" (deleted)"))
+        if self.UPGRADE:
+            system.copy_in(DEBS[2], "/tmp/" + os.path.basename(DEBS[2]))
+            system.apt_install("/tmp/" + os.path.basename(DEBS[2]))
+            self.assertEqual(self.version_installed(), f"{version()}-2",
+                             self.step("apt did not upgrade to revision 2"))
+            # The running clock's file was replaced under it, as dpkg replaces every file.
+            self.assertTrue(program.maps_deleted_program(),
+                            self.step("the running clock's program was not replaced"))
 
         program.clock.set("2026-12-16 03:40:00")
         program.click_background()
-        self.wait_for_pupils(program, *harness.gaze_at(3, 40), "clicked after the upgrade")
+        self.wait_for_pupils(program, *harness.gaze_at(3, 40),
+                             self.step("clicked at 03:40"), timeout=update)
         # Nothing clicks from here. The first tick after 03:40 comes by 03:44; if it still
         # reads the 38-42 sector, the next one comes by 03:47. Either way the first change
         # the screen shows is to the 43-47 sector, within two ticks.
-        self.wait_for_pupils(program, *harness.gaze_at(3, 45), "ticked after the upgrade",
-                             timeout=2 * harness.TICK_SECONDS / self.RATE + 10)
+        self.wait_for_pupils(program, *harness.gaze_at(3, 45), self.step("ticked"),
+                             timeout=2 * harness.TICK_SECONDS / self.RATE + 10 * self.SLOWER)
         names_after = program.properties(None, "WM_NAME", "WM_CLASS", "WM_ICON_NAME")
-        self.assertEqual(names_after, names_before)
-        self.assertNotIn("deleted", repr(names_after))
+        self.assertEqual(names_after, names_before, self.step("the window's names changed"))
         self.assertIn('"quorvel"', names_after["WM_CLASS"])
-        program.stop()
 
-        apt("purge", "quorvel")
-        self.assertFalse(installed())
-        left = [f for f in files if os.path.lexists(f) and not os.path.isdir(f)]
-        self.assertEqual(left, [], "files of the package left after purge")
-        for folder in (f for f in files if os.path.isdir(f)):
+        self.server.ask_window_manager_to_close(program.window)
+        try:
+            code = program.wait_exit(harness.START_TIMEOUT * self.SLOWER)
+        except subprocess.TimeoutExpired:
+            self.fail(self.step("quorvel did not end when its window was closed"))
+        self.assertEqual(code, 0, self.step(f"closing quorvel ended it with {code}: "
+                                            f"{program.stderr()}"))
+
+        system.run(["apt-get", "purge", "-y", "-q", "quorvel"],
+                   env={"DEBIAN_FRONTEND": "noninteractive"}, step="apt cannot purge quorvel")
+        self.assertEqual(self.version_installed(), "",
+                         self.step("quorvel is still installed after purge"))
+        left = [f for f in files
+                if os.path.lexists(system.path(f)) and not os.path.isdir(system.path(f))]
+        self.assertEqual(left, [], self.step("files of the package left after purge"))
+        for folder in (f for f in files if os.path.isdir(system.path(f))):
             # A folder stays only while another package owns it or has files in it.
-            owned = run(["dpkg-query", "-S", folder], check=False).strip() != ""
-            self.assertTrue(owned or os.listdir(folder), f"{folder} left empty after purge")
-        # Nor anything it made itself, wherever a package keeps things.
-        strays = run(["find", *filter(os.path.isdir, ["/etc", "/opt", "/usr", "/var"]), "-xdev",
-                      "-iname", "*quorvel*"])
-        self.assertEqual(strays, "", "left after purge")
+            code, _ = system.run(["dpkg-query", "-S", folder], check=False,
+                                 step=f"ask dpkg who owns {folder}")
+            self.assertTrue(code == 0 or os.listdir(system.path(folder)),
+                            self.step(f"{folder} left empty after purge"))
+        # Nor anything it made itself, wherever a package keeps things; looked for from
+        # here, where none of the system's mounts is.
+        strays = run(["find", *(system.path(d) for d in ("/etc", "/opt", "/usr", "/var")
+                                if os.path.isdir(system.path(d))),
+                      "-xdev", "-iname", "*quorvel*"])
+        self.assertEqual(strays, "", self.step("left after purge"))
+
+    def version_installed(self):
+        code, out = self.system.run(["dpkg-query", "-W", "-f=${db:Status-Abbrev}${Version}",
+                                     "quorvel"], check=False, step="ask dpkg for quorvel")
+        return out[3:].strip() if code == 0 and out.startswith("ii") else ""
 
     def check_menu_entry_and_icon(self):
-        path, entry, data_dirs = desktop_entry(APP_ID + ".desktop")
-        self.assertEqual(path, f"/usr/share/applications/{APP_ID}.desktop")
+        path, entry, data_dirs = desktop_entry(APP_ID + ".desktop", self.system)
+        self.assertEqual(path, f"/usr/share/applications/{APP_ID}.desktop", self.where)
         self.assertEqual(entry["Name"], "Quorvel")
-        self.assertEqual(shutil.which(entry["Exec"].split()[0]), "/usr/bin/quorvel")
+        found = self.system.run(["sh", "-c", 'command -v "$0"', entry["Exec"].split()[0]],
+                                step="look for the menu entry's program")[1]
+        self.assertEqual(found.strip(), "/usr/bin/quorvel", self.where)
         icons = dict(hicolor_icons(entry["Icon"], data_dirs))
         self.assertEqual(sorted(icons), ["48x48/apps", "scalable/apps"])
         with open(icons["48x48/apps"], "rb") as f:
@@ -239,10 +345,27 @@ class InstalledTest(harness.ClockTestCase):
         self.assertEqual(struct.unpack(">II", header[16:24]), (48, 48))
         with open(icons["scalable/apps"]) as f:
             self.assertIn("<svg", f.read())
-        metainfo = f"/usr/share/metainfo/{APP_ID}.metainfo.xml"
+        metainfo = self.system.path(f"/usr/share/metainfo/{APP_ID}.metainfo.xml")
         with open(metainfo) as f:
             self.assertIn(f'<launchable type="desktop-id">{APP_ID}.desktop</launchable>',
                           f.read())
+
+
+class Bookworm(InstalledTest):
+    RELEASE, ARCH = "bookworm", "amd64"
+
+
+class Trixie(InstalledTest):
+    RELEASE, ARCH = "trixie", "amd64"
+
+
+class BookwormArm64(InstalledTest):
+    """Raspberry Pi OS and the other arm64 desktops: the arm64 program runs through qemu
+    and draws on the amd64 X server, which the X protocol does not tell apart."""
+    RELEASE, ARCH = "bookworm", "arm64"
+    # Revision 2 would be a second cross build; the upgrade path is the same as amd64's.
+    UPGRADE = False
+    SLOWER = 6
 
 
 if __name__ == "__main__":

@@ -2,9 +2,13 @@
 
 Clones the current commit twice under build/packaging/reproducible/ and runs
 scripts/release.sh in each, one after the other, with a different time zone, locale and
-umask, then compares the .deb, the zip, the program inside the zip and the MSI byte for
-byte. On a mismatch diffoscope shows where the two differ. What is compared is the
-commit: changes not committed are not in the clones.
+umask, then compares byte for byte the source package (.dsc, .orig.tar.xz,
+.debian.tar.xz), the amd64 and arm64 .debs built from it in clean chroots, the zip, the
+program inside the zip, the MSI and SHA256SUMS. The clones lie in different folders, so a
+package that carried the folder it was built from would differ. On a mismatch diffoscope
+shows where the two differ. What is compared is the commit: changes not committed are not
+in the clones. Both releases share the clean build system and its downloaded packages
+under build/chroots/. Run as root: the packages are built in chroots.
 
 Run from the top of the tree: python3 -m unittest discover -s tests/packaging -v
 """
@@ -19,7 +23,8 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 WORK = os.path.join(REPO, "build", "packaging", "reproducible")
-RELEASE_TIMEOUT = 1800
+# Each release builds two Debian packages in chroots, and the Windows files.
+RELEASE_TIMEOUT = 3600
 
 # The one place that lets the MSI differ between the two builds. Keep it False unless
 # wixl cannot write the same bytes twice; the README then says which bytes differ.
@@ -45,6 +50,8 @@ def release(name):
     env = dict(os.environ, TZ=settings["TZ"], LC_ALL=settings["LC_ALL"], LANG=settings["LC_ALL"])
     env.pop("SOURCE_DATE_EPOCH", None)
     env.pop("QUORVEL_RELEASE_DIR", None)
+    env["QUORVEL_CHROOTS"] = os.environ.get("QUORVEL_CHROOTS") or os.path.join(REPO, "build",
+                                                                              "chroots")
     result = subprocess.run([os.path.join(clone, "scripts", "release.sh")], cwd=clone, env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                             timeout=RELEASE_TIMEOUT,
@@ -53,6 +60,8 @@ def release(name):
 
 
 def setUpModule():
+    if os.geteuid() != 0:
+        raise unittest.SkipTest("builds the Debian packages in chroots: run as root")
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
     for name in RUNS:
@@ -86,9 +95,13 @@ class ReproducibleTest(unittest.TestCase):
             with self.subTest(run=name):
                 self.assert_release_made(name)
 
-    def test_debian_package_is_the_same(self):
-        deb = f"quorvel_{version()}-1_amd64.deb"
-        self.assert_same(self.output("first", deb), self.output("second", deb), deb)
+    def test_debian_files_are_the_same(self):
+        v = version()
+        for name in (f"quorvel_{v}-1.dsc", f"quorvel_{v}.orig.tar.xz",
+                     f"quorvel_{v}-1.debian.tar.xz", f"quorvel_{v}-1_amd64.deb",
+                     f"quorvel_{v}-1_arm64.deb"):
+            with self.subTest(file=name):
+                self.assert_same(self.output("first", name), self.output("second", name), name)
 
     def test_windows_files_are_the_same(self):
         zip_name = f"quorvel-{version()}-win64.zip"

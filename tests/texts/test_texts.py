@@ -117,8 +117,8 @@ class MetainfoTest(unittest.TestCase):
 
 class ChangelogTest(unittest.TestCase):
     def test_the_changelog_entry_is_the_news_entry(self):
-        # The function of build-deb.sh that writes the entry, run on its own.
-        with open(os.path.join(REPO, "packaging", "linux", "build-deb.sh")) as f:
+        # The function of source-package.sh that writes the entry, run on its own.
+        with open(os.path.join(REPO, "packaging", "linux", "source-package.sh")) as f:
             script = f.read()
         function = re.search(r"^news_entry\(\) \{\n.*?^\}\n", script, re.M | re.S).group(0)
         result = run(["sh", "-c", f'{function}\nnews_entry "$1"', "sh", version()],

@@ -61,9 +61,11 @@ foreach(lib Xrender Xcursor Xfixes Xext Xinerama)
   find_library(fltk_dep_${lib} ${lib} REQUIRED)
   list(APPEND fltk_static_deps ${fltk_dep_${lib}})
 endforeach()
-target_link_options(quorvel PRIVATE -Wl,--as-needed -static-libstdc++ -static-libgcc)
 # The C++ runtime's archive is built a function to a section: --gc-sections drops the
-# ones nothing calls, an eighth of the file.
-target_link_options(quorvel PRIVATE -Wl,-O1 -Wl,--gc-sections)
+# ones nothing calls, an eighth of the file. Among them is std::random_device, in the same
+# archive member as the strings every exception carries; it alone asks for glibc 2.36
+# (arc4random), which would shut out Ubuntu 22.04 (2.35).
+target_link_options(quorvel PRIVATE -Wl,--as-needed -Wl,-O1 -Wl,--gc-sections -static-libstdc++
+                    -static-libgcc)
 target_link_libraries(quorvel PRIVATE ${FLTK_STATIC_LIBRARY} ${fltk_static_deps} ${CMAKE_DL_LIBS}
                       m)

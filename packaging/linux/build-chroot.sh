@@ -1,0 +1,30 @@
+#!/bin/sh
+# Makes the clean Debian 12 system that every .deb is built in, once, and prints its path:
+#   packaging/linux/build-chroot.sh CACHEDIR     -> CACHEDIR/bookworm-build.tar
+# It is what Debian's build daemons start from: bookworm with its updates and security
+# updates, the buildd variant (the essential packages, apt and build-essential) and nothing
+# else. arm64 is a foreign architecture in it, for the cross build; none of its packages
+# is installed. Its package lists are kept, so a build starts with an update, not a
+# download of every list. A tarball older than a week is made again.
+set -eu
+
+[ $# -eq 1 ] || { echo "usage: $0 CACHEDIR" >&2; exit 2; }
+mkdir -p "$1"
+cache=$(cd "$1" && pwd)
+image=$cache/bookworm-build.tar
+
+if [ -f "$image" ] && [ -n "$(find "$image" -mtime -7)" ]; then
+  echo "$image"
+  exit 0
+fi
+command -v mmdebstrap >/dev/null || { echo "$0: mmdebstrap is missing (deps.sh package)" >&2; exit 1; }
+
+mirror=http://deb.debian.org
+rm -f "$image.new"
+mmdebstrap --quiet --variant=buildd --architectures=amd64,arm64 --skip=cleanup/apt/lists \
+  bookworm "$image.new" \
+  "deb $mirror/debian bookworm main" \
+  "deb $mirror/debian bookworm-updates main" \
+  "deb $mirror/debian-security bookworm-security main" >&2
+mv "$image.new" "$image"
+echo "$image"
