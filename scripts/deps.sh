@@ -5,7 +5,8 @@
 #                         MinGW-w64, Wine and what the Windows installer is made with
 #   deps.sh bench         all of build, plus the peer clocks and the measuring tools
 #   deps.sh package       all of build, plus the Debian packaging tools and their checkers,
-#                         and what the Windows zip and installer are made with
+#                         what the Windows zip and installer are made with, and what signs
+#                         the release and makes its apt repository
 #   deps.sh desktops      the window managers the test command's desktop tests run under
 #                         (mutter, xfwm4)
 #   deps.sh desktops-all  those and every other desktop of the full matrix (KWin, fluxbox,
@@ -37,6 +38,9 @@ bench="$build libxdamage-dev python3 x11-apps xvfb x11-utils libfaketime valgrin
 
 package="$build $windows_release debhelper dpkg-dev fakeroot lintian appstream
          desktop-file-utils hicolor-icon-theme"
+# The signatures (gpg, osslsigncode with openssl's checks of the certificate) and the apt
+# repository's indexes (apt-ftparchive).
+package="$package gnupg openssl osslsigncode apt-utils"
 # diffoscope-minimal recommends the format tools of the full diffoscope (ffmpeg, R,
 # ghostscript ...), hundreds of megabytes that a .deb, a zip and an executable do not need.
 package_lean="diffoscope-minimal"
