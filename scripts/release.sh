@@ -29,6 +29,9 @@ out=$(cd "$out" && pwd)
 
 ./scripts/deps.sh package
 
+# Signing keys from the environment, checked before anything is built (all three or none).
+packaging/signing/check-keys.sh
+
 deb=quorvel_${version}-1_amd64.deb
 zip=quorvel-${version}-win64.zip
 msi=quorvel-${version}-x64.msi
@@ -43,5 +46,9 @@ for f in "$deb" "$zip" "$msi"; do
   [ -f "$out/$f" ] || { echo "release.sh: $f was not made" >&2; exit 1; }
 done
 (cd "$out" && sha256sum "$deb" "$zip" "$msi" >SHA256SUMS)
+
+# SHA256SUMS.asc when signed, and the apt repository apt/ of every .deb made above.
+packaging/signing/sign-release.sh "$out"
+
 echo "release.sh: $out"
 cat "$out/SHA256SUMS"
