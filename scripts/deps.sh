@@ -29,6 +29,8 @@ windows_release="g++-mingw-w64-x86-64-posix mingw-w64-tools wixl msitools libfak
 test="$build $windows_release python3-tk xvfb xauth xdotool x11-utils x11-apps
       x11-xserver-utils imagemagick openbox locales locales-all valgrind clang-14
       libclang-rt-14-dev wine wine64 tesseract-ocr libxdamage1 libxdamage-dev"
+# The Windows installer tests also run signed packages, with a CA of their own.
+test="$test openssl osslsigncode"
 # Xorg with its dummy driver, a server with several monitors, without Xorg's
 # recommendations (GL drivers, logind).
 test_lean="xserver-xorg-core xserver-xorg-video-dummy"

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Publishes Debian packages into an apt repository, made with Debian's apt-ftparchive:
-#   packaging/linux/apt-repo.sh REPO DEB...
+#   packaging/linux/apt-repo.sh REPO [DEB...]
 # REPO may already hold a repository: the packages join those in its pool, and every
-# index is made anew from the pool. It holds
+# index is made anew from the pool and signed again. It holds
 #   pool/main/q/quorvel/*.deb
 #   dists/stable/main/binary-{amd64,arm64}/Packages, Packages.gz
 #   dists/stable/Release, and with QUORVEL_GPG_KEY its signatures InRelease and Release.gpg
@@ -13,7 +13,7 @@
 # in it depends on the clock or on the order the files were found in, so the same
 # packages and key give the same bytes.
 set -eu
-[ $# -ge 2 ] || { echo "usage: $0 REPO DEB..." >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: $0 REPO [DEB...]" >&2; exit 2; }
 
 # Where the repository is published, a placeholder until the project has a web site.
 address="https://quorvel.example.org/apt"
