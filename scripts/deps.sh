@@ -5,8 +5,9 @@
 #                         MinGW-w64, Wine and what the Windows installer is made with
 #   deps.sh bench         all of build, plus the peer clocks and the measuring tools
 #   deps.sh package       all of build, plus the Debian packaging tools and their checkers,
-#                         what the Windows zip and installer are made with, and what signs
-#                         the release and makes its apt repository
+#                         what the Windows zip and installer are made with, what signs
+#                         the release and makes its apt repository, and the clean systems
+#                         (mmdebstrap chroots, qemu for arm64) they are tested on
 #   deps.sh desktops      the window managers the test command's desktop tests run under
 #                         (mutter, xfwm4)
 #   deps.sh desktops-all  those and every other desktop of the full matrix (KWin, fluxbox,
@@ -45,7 +46,10 @@ package="$build $windows_release debhelper dpkg-dev fakeroot lintian appstream
 package="$package gnupg openssl osslsigncode apt-utils"
 # diffoscope-minimal recommends the format tools of the full diffoscope (ffmpeg, R,
 # ghostscript ...), hundreds of megabytes that a .deb, a zip and an executable do not need.
-package_lean="diffoscope-minimal"
+# Clean systems for the package tests: chroots made with mmdebstrap, and qemu to run
+# another architecture's programs in them (arch-test tells mmdebstrap which ones run).
+clean_systems_lean="mmdebstrap arch-test qemu-user-static binfmt-support"
+package_lean="diffoscope-minimal $clean_systems_lean"
 
 # Window managers pull in much of their desktops through recommendations (KWin most of KDE).
 desktops_lean="mutter xfwm4 xfce4-panel wmctrl dbus-daemon"
