@@ -11,7 +11,7 @@
 set -eu
 
 fail() {
-  echo "release.sh: $1" >&2
+  echo "release.sh: $*" >&2
   exit 1
 }
 

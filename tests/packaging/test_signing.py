@@ -10,6 +10,11 @@ is built; then once with the good keys. On that release:
     the installer) and for the installer, and fails on a changed byte;
   - apt (on this machine, in a folder of its own) takes the repository with the published
     keyring and refuses a changed index and a repository signed by another key;
+  - on a clean Debian 12 (tests/packaging/clean_system.py), with the keyring in
+    /etc/apt/keyrings and the published .sources entry pointing at the repository
+    (file: here), apt installs Quorvel, then upgrades it to a later release published
+    into the repository, refuses a changed index and another key's repository, and
+    warns of nothing;
   - no password and no private key is anywhere in the release or its output.
 The keys and the clone are removed afterwards. What is tested is the commit: changes not
 committed are not in the clone.
@@ -30,7 +35,8 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-import signing_keys  # noqa: E402  (beside this file)
+import clean_system  # noqa: E402  (beside this file)
+import signing_keys  # noqa: E402
 
 WORK = os.path.join(REPO, "build", "packaging", "signing")
 CLONE = os.path.join(WORK, "clone")
@@ -206,8 +212,9 @@ class SignedReleaseTest(unittest.TestCase):
             password = f.read().strip().encode()
         self.assertNotIn(password.decode(), MADE["signed"][1])
         self.assertNotIn("PRIVATE KEY", MADE["signed"][1])
+        # src/ is the copy of the tree the package is built from, not a release file.
         for path in glob.glob(out("**"), recursive=True):
-            if os.path.isfile(path):
+            if os.path.isfile(path) and not path.startswith(out("src", "")):
                 with open(path, "rb") as f:
                     data = f.read()
                 self.assertNotIn(password, data, path)
@@ -504,6 +511,92 @@ class AptRepositoryTest(unittest.TestCase):
         update = self.apt(repo, out("apt", "quorvel-archive-keyring.gpg"))("update")
         self.assertNotEqual(update.returncode, 0, update.stdout)
         self.assertIn("NO_PUBKEY", update.stdout)
+
+
+class CleanDebianTest(unittest.TestCase):
+    """The user's way, on a clean Debian 12: add the repository, install, upgrade."""
+
+    REPO_INSIDE = "/srv/quorvel-apt"
+
+    def setUp(self):
+        clean_system.require()
+        code, output = MADE["signed"]
+        self.assertEqual(code, 0, f"scripts/release.sh with the test keys:\n{output[-6000:]}")
+        self.scratch = tempfile.mkdtemp(prefix="clean-", dir=WORK)
+        self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
+
+    def put(self, system, repo):
+        """The repository as it now is, where the entry points."""
+        shutil.rmtree(system.path(self.REPO_INSIDE), ignore_errors=True)
+        system.copy_in(repo, self.REPO_INSIDE)
+
+    def apt(self, system, command, step, check=True):
+        code, said = system.run(command, env={"DEBIAN_FRONTEND": "noninteractive"},
+                                step=step, check=check)
+        if check:
+            warnings = [line for line in said.splitlines() if re.match(r"^[WN]: ", line)]
+            self.assertEqual(warnings, [], f"{system.label}: {step}: apt warns:\n{said}")
+        return code, said
+
+    def installed_version(self, system):
+        return system.run(["dpkg-query", "-W", "-f=${Version}", "quorvel"],
+                          step="dpkg-query quorvel")[1].strip()
+
+    def test_install_upgrade_and_refusals_on_a_clean_debian_12(self):
+        repo = os.path.join(self.scratch, "repo")
+        shutil.copytree(out("apt"), repo)
+        with clean_system.CleanSystem("bookworm") as system:
+            # What the README tells a user to do, with the address a file: one here.
+            self.put(system, repo)
+            system.copy_in(out("apt", "quorvel-archive-keyring.gpg"),
+                           "/etc/apt/keyrings/quorvel-archive-keyring.gpg", mode=0o644)
+            with open(out("apt", "quorvel.sources")) as f:
+                entry = re.sub(r"^URIs: .*$", f"URIs: file:{self.REPO_INSIDE}", f.read(),
+                               flags=re.M)
+            with open(system.path("/etc/apt/sources.list.d/quorvel.sources"), "w") as f:
+                f.write(entry)
+
+            self.apt(system, "apt-get update && apt-get install -y quorvel",
+                     "apt cannot install quorvel from the repository")
+            self.assertEqual(self.installed_version(system), f"{version()}-1")
+            self.assertTrue(os.path.isfile(system.path("/usr/bin/quorvel")))
+
+            # The next release, published into the repository, comes with apt-get upgrade.
+            later = repacked(out(f"quorvel_{version()}-1_amd64.deb"), self.scratch, 2)
+            publish(repo, [later], keys().env(), commit_time() + 3600)
+            self.put(system, repo)
+            self.apt(system, "apt-get update && apt-get upgrade -y",
+                     "apt cannot upgrade quorvel from the repository")
+            self.assertEqual(self.installed_version(system), f"{version()}-2")
+
+            # An index changed after signing.
+            changed = os.path.join(self.scratch, "changed")
+            shutil.copytree(repo, changed)
+            folder = os.path.join(changed, "dists", "stable", "main", "binary-amd64")
+            with open(os.path.join(folder, "Packages")) as f:
+                text = f.read()
+            with open(os.path.join(folder, "Packages"), "w") as f:
+                f.write(text.replace(f"Version: {version()}-2", f"Version: {version()}-9"))
+            run(["sh", "-c", f"gzip -9nc {folder}/Packages >{folder}/Packages.gz"])
+            self.put(system, changed)
+            code, said = self.apt(system, "apt-get update", "a changed index", check=False)
+            self.assertNotEqual(code, 0, said)
+            self.assertIn("Hash Sum mismatch", said)
+            self.assertNotIn(f"{version()}-9", system.run(["apt-cache", "policy", "quorvel"],
+                                                          step="apt-cache policy")[1])
+
+            # The same packages, published by someone with another key.
+            stranger = os.path.join(self.scratch, "stranger")
+            shutil.copytree(repo, stranger)
+            publish(stranger, [], dict(keys().env(), GNUPGHOME=keys().stranger_gnupg,
+                                       QUORVEL_GPG_KEY=keys().stranger),
+                    commit_time() + 7200)
+            self.put(system, stranger)
+            code, said = self.apt(system, "apt-get update", "another key's repository",
+                                  check=False)
+            self.assertNotEqual(code, 0, said)
+            self.assertIn("NO_PUBKEY", said)
+            self.assertEqual(self.installed_version(system), f"{version()}-2")
 
 
 if __name__ == "__main__":
