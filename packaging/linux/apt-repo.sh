@@ -86,10 +86,8 @@ date=$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")
 mv "$repo/Release.new" "$dists/Release"
 
 rm -f "$repo/quorvel-archive-keyring.gpg" "$repo/quorvel.sources"
-if [ -z "${QUORVEL_GPG_KEY:-}" ]; then
-  echo "apt-repo.sh: $repo is not signed (no QUORVEL_GPG_KEY)"
-  exit 0
-fi
+# Unsigned: release.sh has said so already, in its one line.
+[ -n "${QUORVEL_GPG_KEY:-}" ] || exit 0
 here=$(cd "$(dirname "$0")/../signing" && pwd)
 "$here/gpg-sign.sh" clear "$dists/Release" "$dists/InRelease"
 "$here/gpg-sign.sh" detach "$dists/Release" "$dists/Release.gpg"

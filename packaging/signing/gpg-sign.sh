@@ -15,8 +15,12 @@ case $1 in
 esac
 rm -f "$3"
 # SHA-512: apt and gpgv warn of the weak digests (SHA-1) that older keys' preferences pick.
-# gpg says once a run that its clock is faked; that line is only noise here.
-gpg --batch --no-tty --quiet --local-user "$QUORVEL_GPG_KEY" --digest-algo SHA512 \
-  --faked-system-time "$SOURCE_DATE_EPOCH!" --armor "$how" --output "$3" "$2" 2>&1 |
-  { grep -v 'running with faked system time' >&2 || true; }
-[ -s "$3" ] || { echo "gpg-sign.sh: gpg did not sign $2" >&2; exit 1; }
+# gpg says at each run that its clock is faked; that line is only noise here.
+if ! said=$(gpg --batch --no-tty --quiet --local-user "$QUORVEL_GPG_KEY" --digest-algo SHA512 \
+  --faked-system-time "$SOURCE_DATE_EPOCH!" --armor "$how" --output "$3" "$2" 2>&1); then
+  printf '%s\n' "$said" | grep -v 'running with faked system time' >&2
+  rm -f "$3"
+  echo "gpg-sign.sh: gpg could not sign $2" >&2
+  exit 1
+fi
+printf '%s\n' "$said" | grep -v -e 'running with faked system time' -e '^$' >&2 || true
