@@ -78,7 +78,13 @@ def setUpModule():
     os.makedirs(WORK)
     KEYS.append(signing_keys.Keys(WORK))
     run(["git", "clone", "-q", "--no-local", REPO, CLONE])
-    MADE["signed"] = release(KEYS[0].env(), RELEASE)
+
+
+def signed_release():
+    """(exit code, output) of the one release with the good keys, made when first asked."""
+    if "signed" not in MADE:
+        MADE["signed"] = release(KEYS[0].env(), RELEASE)
+    return MADE["signed"]
 
 
 def tearDownModule():
@@ -196,13 +202,13 @@ class UnusableKeysTest(unittest.TestCase):
 
 class SignedReleaseTest(unittest.TestCase):
     def setUp(self):
-        code, output = MADE["signed"]
+        code, output = signed_release()
         self.assertEqual(code, 0, f"scripts/release.sh with the test keys:\n{output[-6000:]}")
         self.scratch = tempfile.mkdtemp(prefix="scratch-", dir=WORK)
         self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
 
     def test_it_says_it_is_signed_and_with_what(self):
-        output = MADE["signed"][1]
+        output = signed_release()[1]
         self.assertIn(f"release.sh: signed release: OpenPGP key {keys().fingerprint}; "
                       "Authenticode certificate CN = Quorvel test publisher", output)
         self.assertNotIn("unsigned", output)
@@ -210,8 +216,8 @@ class SignedReleaseTest(unittest.TestCase):
     def test_no_secret_is_in_the_release_or_its_output(self):
         with open(keys().password) as f:
             password = f.read().strip().encode()
-        self.assertNotIn(password.decode(), MADE["signed"][1])
-        self.assertNotIn("PRIVATE KEY", MADE["signed"][1])
+        self.assertNotIn(password.decode(), signed_release()[1])
+        self.assertNotIn("PRIVATE KEY", signed_release()[1])
         # src/ is the copy of the tree the package is built from, not a release file.
         for path in glob.glob(out("**"), recursive=True):
             if os.path.isfile(path) and not path.startswith(out("src", "")):
@@ -427,7 +433,7 @@ class AptRepositoryTest(unittest.TestCase):
     """The repository as apt reads it, with the published keyring and entry."""
 
     def setUp(self):
-        code, output = MADE["signed"]
+        code, output = signed_release()
         self.assertEqual(code, 0, f"scripts/release.sh with the test keys:\n{output[-6000:]}")
         self.scratch = tempfile.mkdtemp(prefix="apt-", dir=WORK)
         self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
@@ -520,7 +526,7 @@ class CleanDebianTest(unittest.TestCase):
 
     def setUp(self):
         clean_system.require()
-        code, output = MADE["signed"]
+        code, output = signed_release()
         self.assertEqual(code, 0, f"scripts/release.sh with the test keys:\n{output[-6000:]}")
         self.scratch = tempfile.mkdtemp(prefix="clean-", dir=WORK)
         self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
