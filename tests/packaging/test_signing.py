@@ -390,9 +390,10 @@ def publish(repo, debs, env, epoch):
 
 
 class HostApt:
-    """apt on this machine, with a folder of its own for its settings, lists and cache
-    and an empty package database: it reads the repository as a user's apt does, and
-    installs nothing here."""
+    """apt on this machine, with a folder of its own for its sources, keyrings, lists and
+    cache and an empty package database: it reads the repository as a user's apt does,
+    and installs nothing here. (apt still reads this machine's apt.conf.d first: the
+    checks it may turn off are turned on again.)"""
 
     def __init__(self, folder, repo, keyring):
         self.root = folder
@@ -421,7 +422,11 @@ class HostApt:
                    "APT::Architectures": "amd64",
                    # The repository is in a folder of this build, not one apt's own user
                    # may read; a user's repository is on the web.
-                   "APT::Sandbox::User": "root"}
+                   "APT::Sandbox::User": "root",
+                   # apt's defaults, which this machine's own settings may turn off.
+                   "Acquire::Check-Date": "true", "Acquire::Check-Valid-Until": "true",
+                   "Acquire::AllowInsecureRepositories": "false",
+                   "Acquire::AllowDowngradeToInsecureRepositories": "false"}
         command = ["apt-get", "-q"] if args[0] != "policy" else ["apt-cache"]
         for key, value in options.items():
             command += ["-o", f"{key}={value}"]
@@ -470,7 +475,7 @@ class AptRepositoryTest(unittest.TestCase):
         apt = self.apt(repo)
         self.assertEqual(apt("update").returncode, 0)
         later = repacked(out(f"quorvel_{version()}-1_amd64.deb"), self.scratch, 2)
-        publish(repo, [later], keys().env(), commit_time() + 3600)
+        publish(repo, [later], keys().env(), commit_time() + 1)
         update = apt("update")
         self.assertEqual(update.returncode, 0, update.stdout)
         self.assert_no_warning(update)
@@ -569,7 +574,7 @@ class CleanDebianTest(unittest.TestCase):
 
             # The next release, published into the repository, comes with apt-get upgrade.
             later = repacked(out(f"quorvel_{version()}-1_amd64.deb"), self.scratch, 2)
-            publish(repo, [later], keys().env(), commit_time() + 3600)
+            publish(repo, [later], keys().env(), commit_time() + 1)
             self.put(system, repo)
             self.apt(system, "apt-get update && apt-get upgrade -y",
                      "apt cannot upgrade quorvel from the repository")
@@ -596,7 +601,7 @@ class CleanDebianTest(unittest.TestCase):
             shutil.copytree(repo, stranger)
             publish(stranger, [], dict(keys().env(), GNUPGHOME=keys().stranger_gnupg,
                                        QUORVEL_GPG_KEY=keys().stranger),
-                    commit_time() + 7200)
+                    commit_time() + 2)
             self.put(system, stranger)
             code, said = self.apt(system, "apt-get update", "another key's repository",
                                   check=False)
