@@ -1,6 +1,7 @@
 """Throwaway signing keys for the tests, made in a folder under build/ and removed after.
 
-Keys(folder) makes, with gpg and openssl:
+Keys(folder) makes, with gpg and openssl (the OpenPGP keys only with openpgp=True, the
+default):
   - a GnuPG home with an Ed25519 signing key, and a second home with another key (a
     stranger's, for a repository signed by someone else);
   - a small CA and a code-signing certificate it issued, in a PKCS#12 file with a random
@@ -36,15 +37,16 @@ def at(when):
 
 
 class Keys:
-    def __init__(self, parent):
+    def __init__(self, parent, openpgp=True):
         os.makedirs(parent, exist_ok=True)
         self.folder = os.path.abspath(tempfile.mkdtemp(prefix="keys-", dir=parent))
         self.homes = []
         try:
-            self.gnupg = self.gpg_home("gnupg")
-            self.fingerprint = self.gpg_key(self.gnupg, "Quorvel release test")
-            self.stranger_gnupg = self.gpg_home("stranger")
-            self.stranger = self.gpg_key(self.stranger_gnupg, "Someone else")
+            if openpgp:
+                self.gnupg = self.gpg_home("gnupg")
+                self.fingerprint = self.gpg_key(self.gnupg, "Quorvel release test")
+                self.stranger_gnupg = self.gpg_home("stranger")
+                self.stranger = self.gpg_key(self.stranger_gnupg, "Someone else")
             self.make_ca()
             self.pkcs12, self.password = self.code_signing("signer", "Quorvel test publisher")
         except BaseException:

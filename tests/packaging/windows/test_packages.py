@@ -123,14 +123,16 @@ def shortcuts():
 def setUpModule():
     """The two versions' packages and a fresh prefix, with nothing installed yet."""
     # Only what this test makes: the folder may hold other things.
-    for made in ["wineprefix", "packages", "unpacked"] + glob.glob(work("stage-*")):
+    # keys-* are the signing keys of a run that was killed before it could remove them.
+    for made in ["wineprefix", "packages", "unpacked"] + glob.glob(work("stage-*")) + \
+            glob.glob(work("keys-*")):
         shutil.rmtree(work(made), ignore_errors=True)
     os.makedirs(wine.build_dir(), exist_ok=True)
     env = dict(os.environ, SOURCE_DATE_EPOCH="1765843200")
     for name in ("QUORVEL_CODESIGN_PKCS12", "QUORVEL_CODESIGN_PASSWORD_FILE"):
         env.pop(name, None)
     if SIGNED:
-        KEYS.append(signing_keys.Keys(wine.build_dir()))
+        KEYS.append(signing_keys.Keys(wine.build_dir(), openpgp=False))
         env.update(QUORVEL_CODESIGN_PKCS12=KEYS[0].pkcs12,
                    QUORVEL_CODESIGN_PASSWORD_FILE=KEYS[0].password)
     for version in (project_version(), next_version(project_version())):
