@@ -590,6 +590,11 @@ class CleanDebianTest(unittest.TestCase):
                 f.write(text.replace(f"Version: {version()}-2", f"Version: {version()}-9"))
             run(["sh", "-c", f"gzip -9nc {folder}/Packages >{folder}/Packages.gz"])
             self.put(system, changed)
+            # Its InRelease is the one apt already holds, so apt would keep the lists it
+            # has and never read the changed index: as on a system that adds the
+            # repository now, it has none of them.
+            system.run("rm -f /var/lib/apt/lists/_srv_quorvel-apt_*",
+                       step="remove the repository's lists")
             code, said = self.apt(system, "apt-get update", "a changed index", check=False)
             self.assertNotEqual(code, 0, said)
             self.assertIn("Hash Sum mismatch", said)
