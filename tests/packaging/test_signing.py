@@ -227,13 +227,15 @@ class SignedReleaseTest(unittest.TestCase):
                 self.assertNotIn(b"PRIVATE KEY", data, path)
         # The public key only: gpg finds no secret part in the published keyring.
         home = self.user_home()
-        run(["gpg", "--homedir", home, "--batch", "--import",
+        run(["gpg", "--homedir", home, "--batch", "--no-autostart", "--import",
              out("apt", "quorvel-archive-keyring.gpg")])
-        listing = run(["gpg", "--homedir", home, "--batch", "--with-colons",
-                       "--list-secret-keys"], check=False).stdout
+        listing = run(["gpg", "--homedir", home, "--batch", "--no-autostart",
+                       "--with-colons", "--list-secret-keys"], check=False).stdout
         self.assertNotIn("sec:", listing)
 
     def user_home(self):
+        """A GnuPG home with public keys only. gpg needs no agent for them, and starts
+        none (--no-autostart): an agent's socket path may be too long in a deep folder."""
         home = os.path.join(self.scratch, "user-gnupg")
         os.makedirs(home, mode=0o700)
         self.addCleanup(subprocess.run, ["gpgconf", "--homedir", home, "--kill", "all"],
@@ -241,12 +243,12 @@ class SignedReleaseTest(unittest.TestCase):
         return home
 
     def gpg_verify(self, home, signature, data):
-        return run(["gpg", "--homedir", home, "--batch", "--verify", signature, data],
-                   check=False)
+        return run(["gpg", "--homedir", home, "--batch", "--no-autostart", "--verify",
+                    signature, data], check=False)
 
     def test_sha256sums_signature_verifies_and_a_changed_file_fails(self):
         home = self.user_home()
-        run(["gpg", "--homedir", home, "--batch", "--import",
+        run(["gpg", "--homedir", home, "--batch", "--no-autostart", "--import",
              out("apt", "quorvel-archive-keyring.gpg")])
         good = self.gpg_verify(home, out("SHA256SUMS.asc"), out("SHA256SUMS"))
         self.assertEqual(good.returncode, 0, good.stdout)
@@ -277,7 +279,7 @@ class SignedReleaseTest(unittest.TestCase):
         os.makedirs(other, mode=0o700)
         self.addCleanup(subprocess.run, ["gpgconf", "--homedir", other, "--kill", "all"],
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-        run(["gpg", "--homedir", other, "--batch", "--import", stranger])
+        run(["gpg", "--homedir", other, "--batch", "--no-autostart", "--import", stranger])
         unknown = self.gpg_verify(other, out("SHA256SUMS.asc"), out("SHA256SUMS"))
         self.assertNotEqual(unknown.returncode, 0, unknown.stdout)
 
