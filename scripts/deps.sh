@@ -6,8 +6,9 @@
 #                         made with
 #   deps.sh bench         all of build, plus the peer clocks and the measuring tools
 #   deps.sh package       all of build, plus the Debian packaging tools and their checkers,
-#                         what the Windows zip and installer are made with, and the clean
-#                         systems (mmdebstrap chroots, qemu for arm64) they are tested on
+#                         what the Windows zip and installer are made with, what signs
+#                         the release and makes its apt repository, and the clean systems
+#                         (mmdebstrap chroots, qemu for arm64) they are tested on
 #   deps.sh desktops      the window managers the test command's desktop tests run under
 #                         (mutter, xfwm4)
 #   deps.sh desktops-all  those and every other desktop of the full matrix (KWin, fluxbox,
@@ -33,6 +34,8 @@ test="$build $windows_release googletest libgtest-dev python3-tk xvfb xauth xdot
       x11-utils x11-apps x11-xserver-utils imagemagick openbox locales locales-all valgrind
       clang-14 libclang-rt-14-dev wine wine64 tesseract-ocr libxdamage1 libxdamage-dev man-db
       appstream desktop-file-utils"
+# The Windows installer tests also run signed packages, with a CA of their own.
+test="$test openssl osslsigncode"
 # Xorg with its dummy driver, a server with several monitors, without Xorg's
 # recommendations (GL drivers, logind).
 test_lean="xserver-xorg-core xserver-xorg-video-dummy"
@@ -42,6 +45,9 @@ bench="$build libxdamage-dev python3 x11-apps xvfb x11-utils libfaketime valgrin
 
 package="$build $windows_release dpkg-dev lintian appstream
          desktop-file-utils hicolor-icon-theme"
+# The signatures (gpg, osslsigncode with openssl's checks of the certificate) and the apt
+# repository's indexes (apt-ftparchive).
+package="$package gnupg openssl osslsigncode apt-utils"
 # diffoscope-minimal recommends the format tools of the full diffoscope (ffmpeg, R,
 # ghostscript ...), hundreds of megabytes that a .deb, a zip and an executable do not need.
 # Clean systems for the package tests: chroots made with mmdebstrap, and qemu to run

@@ -36,6 +36,9 @@ out=$(cd "$out" && pwd)
 
 ./scripts/deps.sh package
 
+# Signing keys from the environment, checked before anything is built (all three or none).
+packaging/signing/check-keys.sh
+
 dsc=quorvel_${version}-1.dsc
 orig=quorvel_${version}.orig.tar.xz
 debian_tar=quorvel_${version}-1.debian.tar.xz
@@ -60,5 +63,9 @@ for f in $files; do
 done
 # shellcheck disable=SC2086
 (cd "$out" && sha256sum $files >SHA256SUMS)
+
+# SHA256SUMS.asc when signed, and the apt repository apt/ of every .deb made above.
+packaging/signing/sign-release.sh "$out"
+
 echo "release.sh: $out"
 cat "$out/SHA256SUMS"

@@ -10,6 +10,10 @@
 Every time stamp is SOURCE_DATE_EPOCH (from the environment). release.sh calls this after
 building the program; the installer tests call it too, for a package of another version.
 
+With QUORVEL_CODESIGN_PKCS12 and QUORVEL_CODESIGN_PASSWORD_FILE in the environment, both
+quorvel.exe (before it goes into the zip and the installer) and the installer are signed
+with Authenticode (packaging/signing/authenticode.sh); without them, neither is.
+
 Usage: package.py VERSION EXE OUTDIR WORKDIR COMMIT
 """
 
@@ -26,6 +30,7 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+AUTHENTICODE = os.path.join(REPO, "packaging", "signing", "authenticode.sh")
 
 # The product and package codes are name-based UUIDs in a namespace of Quorvel's own, so
 # the same release always gets the same codes and a different one different codes.
@@ -56,12 +61,28 @@ def windows_text(path, version, running="portable"):
     return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
 
 
+def signing():
+    """Whether the environment names the Authenticode certificate (all or nothing)."""
+    names = ["QUORVEL_CODESIGN_PKCS12", "QUORVEL_CODESIGN_PASSWORD_FILE"]
+    given = [name for name in names if os.environ.get(name)]
+    if given and len(given) != len(names):
+        sys.exit(f"package.py: {given[0]} is set, but not the other of {' and '.join(names)}")
+    return bool(given)
+
+
+def sign(unsigned, signed):
+    subprocess.run([AUTHENTICODE, unsigned, signed], check=True)
+
+
 def stage(version, exe, folder, epoch):
     """The release folder's files, and the installer's README.txt in a folder beside it,
     every one dated at epoch; returns the release folder's names in order."""
     os.makedirs(folder)
     names = ["quorvel.exe"]
-    shutil.copyfile(exe, os.path.join(folder, "quorvel.exe"))
+    if signing():
+        sign(exe, os.path.join(folder, "quorvel.exe"))
+    else:
+        shutil.copyfile(exe, os.path.join(folder, "quorvel.exe"))
     for name, source in TEXTS:
         with open(os.path.join(folder, name), "wb") as f:
             f.write(windows_text(source, version))
@@ -142,6 +163,9 @@ def make_msi(path, version, work, folder, epoch, commit):
     subprocess.run(["msibuild", output, "-s", "Quorvel desktop clock", "The Quorvel authors",
                     "x64;1033", package_code], cwd=work, env=env, check=True)
     set_title(output, f"Quorvel {version} installer")
+    if signing():
+        sign(output, output + ".signed")
+        os.replace(output + ".signed", output)
     os.replace(output, path)
 
 

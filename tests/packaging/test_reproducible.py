@@ -10,6 +10,11 @@ shows where the two differ. What is compared is the commit: changes not committe
 in the clones. Both releases share the clean build system and its downloaded packages
 under build/chroots/. Run as root: the packages are built in chroots.
 
+The releases are unsigned (no keys in the environment). SignedTest then signs each
+clone's files with one set of throwaway keys, as release.sh does with keys, and compares
+the signed quorvel.exe, zip and MSI, SHA256SUMS.asc and the apt repository's Release,
+InRelease and Release.gpg.
+
 Run from the top of the tree: python3 -m unittest discover -s tests/packaging -v
 """
 
@@ -17,6 +22,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import unittest
 import zipfile
 
@@ -35,6 +41,7 @@ RUNS = {
     "second": {"TZ": "Pacific/Chatham", "LC_ALL": "de_DE.UTF-8", "umask": 0o002},
 }
 RESULTS = {}
+SIGNING = ["QUORVEL_GPG_KEY", "QUORVEL_CODESIGN_PKCS12", "QUORVEL_CODESIGN_PASSWORD_FILE"]
 
 
 def version():
@@ -48,8 +55,8 @@ def release(name):
     subprocess.run(["git", "clone", "-q", "--no-local", REPO, clone], check=True, timeout=300)
     settings = RUNS[name]
     env = dict(os.environ, TZ=settings["TZ"], LC_ALL=settings["LC_ALL"], LANG=settings["LC_ALL"])
-    env.pop("SOURCE_DATE_EPOCH", None)
-    env.pop("QUORVEL_RELEASE_DIR", None)
+    for variable in ["SOURCE_DATE_EPOCH", "QUORVEL_RELEASE_DIR"] + SIGNING:
+        env.pop(variable, None)
     env["QUORVEL_CHROOTS"] = os.environ.get("QUORVEL_CHROOTS") or os.path.join(REPO, "build",
                                                                               "chroots")
     result = subprocess.run([os.path.join(clone, "scripts", "release.sh")], cwd=clone, env=env,
@@ -126,6 +133,78 @@ class ReproducibleTest(unittest.TestCase):
         with self.subTest(file="SHA256SUMS"):
             self.assert_same(*(self.output(name, "SHA256SUMS") for name in RUNS),
                              "SHA256SUMS")
+
+
+class SignedTest(unittest.TestCase):
+    """The same keys and commit sign the same bytes; an unsigned release says so."""
+
+    SIGNED = ["quorvel.exe", f"quorvel-{version()}-win64.zip", f"quorvel-{version()}-x64.msi",
+              "SHA256SUMS.asc", "apt/dists/stable/Release", "apt/dists/stable/InRelease",
+              "apt/dists/stable/Release.gpg"]
+
+    @classmethod
+    def setUpClass(cls):
+        sys.path.insert(0, HERE)
+        import signing_keys
+        cls.keys = signing_keys.Keys(WORK)
+        for name in RUNS:
+            cls.sign(name)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.keys.close()
+
+    @classmethod
+    def sign(cls, name):
+        """The clone's release signed again, into its build/signed/."""
+        clone, code, _ = RESULTS[name]
+        if code != 0:
+            return
+        settings = RUNS[name]
+        epoch = subprocess.run(["git", "-C", clone, "log", "-1", "--format=%ct"], check=True,
+                               stdout=subprocess.PIPE, text=True).stdout.strip()
+        commit = subprocess.run(["git", "-C", clone, "rev-parse", "HEAD"], check=True,
+                                stdout=subprocess.PIPE, text=True).stdout.strip()
+        env = cls.keys.env(TZ=settings["TZ"], LC_ALL=settings["LC_ALL"],
+                           SOURCE_DATE_EPOCH=epoch)
+        signed = os.path.join(clone, "build", "signed")
+        stage = os.path.join(clone, "build", "signed-stage")
+
+        def step(*command):
+            subprocess.run(command, cwd=clone, env=env, check=True, timeout=300,
+                           preexec_fn=lambda: os.umask(settings["umask"]))
+        step(sys.executable, "packaging/windows/package.py", version(),
+             "build/windows-release/quorvel.exe", signed, stage, commit)
+        shutil.copyfile(os.path.join(stage, f"quorvel-{version()}", "quorvel.exe"),
+                        os.path.join(signed, "quorvel.exe"))
+        deb = f"quorvel_{version()}-1_amd64.deb"
+        shutil.copyfile(os.path.join(clone, "build", "release", deb), os.path.join(signed, deb))
+        step("sh", "-c", f"cd {signed} && sha256sum {deb} quorvel-{version()}-win64.zip "
+             f"quorvel-{version()}-x64.msi >SHA256SUMS")
+        step("packaging/signing/sign-release.sh", signed)
+
+    def test_signed_files_are_the_same(self):
+        for name in RUNS:
+            self.assertEqual(RESULTS[name][1], 0, f"the {name} release was not made")
+        for file in self.SIGNED:
+            with self.subTest(file=file):
+                first, second = (os.path.join(RESULTS[name][0], "build", "signed", file)
+                                 for name in RUNS)
+                self.assert_same(first, second, f"signed {file}")
+
+    assert_same = ReproducibleTest.assert_same
+
+    def test_an_unsigned_release_says_so_and_holds_no_signature(self):
+        for name in RUNS:
+            with self.subTest(run=name):
+                clone, code, out = RESULTS[name]
+                self.assertEqual(code, 0, out[-4000:])
+                self.assertIn("release.sh: unsigned release: ", out)
+                release = os.path.join(clone, "build", "release")
+                for file in ("SHA256SUMS.asc", "apt/dists/stable/InRelease",
+                             "apt/dists/stable/Release.gpg", "apt/quorvel-archive-keyring.gpg"):
+                    self.assertFalse(os.path.exists(os.path.join(release, file)), file)
+                self.assertTrue(os.path.isfile(os.path.join(release, "apt/dists/stable/Release")))
 
 
 if __name__ == "__main__":

@@ -4,7 +4,12 @@ version and uninstalls, leaving nothing behind.
 
 The packages are made by packaging/windows/package.py from the build's quorvel.exe (the
 windows preset's program, the one release.sh packs), once as the project's version and once
-as the next one, for the upgrade."""
+as the next one, for the upgrade.
+
+With QUORVEL_PACKAGES_SIGNED=1 the packages are signed with Authenticode, as a signed
+release's are, with a throwaway CA and certificate made under the build folder
+(tests/packaging/signing_keys.py) and removed afterwards: the signed program must still
+run, and the signed installer still install, upgrade and uninstall."""
 
 import glob
 import os
@@ -20,6 +25,8 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
 sys.path.insert(0, os.path.join(REPO, "tests", "wine"))
 import wine_harness as wine  # noqa: E402
 from test_clock import DAY, ClockCase  # noqa: E402
+sys.path.insert(0, os.path.dirname(HERE))
+import signing_keys  # noqa: E402
 
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 PRODUCTS = r"HKLM\Software\Classes\Installer\Products"
@@ -29,6 +36,8 @@ INSTALLED = {"quorvel.exe", *TEXTS}
 # Wine's own installer is slow to start; these bound one msiexec or reg run.
 MSIEXEC_TIMEOUT = 120
 REG_TIMEOUT = 60
+SIGNED = os.environ.get("QUORVEL_PACKAGES_SIGNED") == "1"
+KEYS = []
 
 
 def built_program():
@@ -42,6 +51,11 @@ def project_version():
             if line.startswith("#define QUORVEL_VERSION_TEXT "):
                 return line.split('"')[1]
     raise AssertionError(f"no version in {header}")
+
+
+def packed_program(version):
+    """The quorvel.exe that the packages of version hold: signed or not, as they are."""
+    return work("stage-" + version, f"quorvel-{version}", "quorvel.exe")
 
 
 def next_version(version):
@@ -109,21 +123,51 @@ def shortcuts():
 def setUpModule():
     """The two versions' packages and a fresh prefix, with nothing installed yet."""
     # Only what this test makes: the folder may hold other things.
-    for made in ["wineprefix", "packages", "unpacked"] + glob.glob(work("stage-*")):
+    # keys-* are the signing keys of a run that was killed before it could remove them.
+    for made in ["wineprefix", "packages", "unpacked"] + glob.glob(work("stage-*")) + \
+            glob.glob(work("keys-*")):
         shutil.rmtree(work(made), ignore_errors=True)
     os.makedirs(wine.build_dir(), exist_ok=True)
     env = dict(os.environ, SOURCE_DATE_EPOCH="1765843200")
+    for name in ("QUORVEL_CODESIGN_PKCS12", "QUORVEL_CODESIGN_PASSWORD_FILE"):
+        env.pop(name, None)
+    if SIGNED:
+        KEYS.append(signing_keys.Keys(wine.build_dir(), openpgp=False))
+        env.update(QUORVEL_CODESIGN_PKCS12=KEYS[0].pkcs12,
+                   QUORVEL_CODESIGN_PASSWORD_FILE=KEYS[0].password)
     for version in (project_version(), next_version(project_version())):
         subprocess.run([sys.executable, os.path.join(REPO, "packaging", "windows", "package.py"),
                         version, built_program(), work("packages"), work("stage-" + version),
                         "test"], env=env, check=True, stdout=subprocess.DEVNULL, timeout=120)
+        check_signatures(version)
     subprocess.run([os.path.join(REPO, "tests", "wine", "prefix.sh"), wine.build_dir()],
                    check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=420)
 
 
+def check_signatures(version):
+    """The packages of version are signed, if SIGNED, and verify against the test CA;
+    otherwise their program is the build's own."""
+    with open(built_program(), "rb") as f, open(packed_program(version), "rb") as g:
+        same = f.read() == g.read()
+    if not SIGNED:
+        if not same:
+            raise AssertionError(f"the unsigned packages of {version} hold another program")
+        return
+    if same:
+        raise AssertionError(f"the signed packages of {version} hold the unsigned program")
+    for path in (packed_program(version), work("packages", f"quorvel-{version}-x64.msi")):
+        result = subprocess.run(["osslsigncode", "verify", "-CAfile", KEYS[0].ca, "-in", path],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                timeout=60)
+        if result.returncode != 0:
+            raise AssertionError(f"osslsigncode verify {path}:\n{result.stdout}")
+
+
 def tearDownModule():
     wine.stop_wine_server()
+    for keys in KEYS:
+        keys.close()
 
 
 def read_shortcut(path):
@@ -186,7 +230,8 @@ class ZipTest(PackageCase):
             shutil.rmtree(unpacked, ignore_errors=True)
             z.extractall(unpacked)
         folder = os.path.join(unpacked, top)
-        with open(built_program(), "rb") as f, open(os.path.join(folder, "quorvel.exe"), "rb") as g:
+        with open(packed_program(version), "rb") as f, \
+                open(os.path.join(folder, "quorvel.exe"), "rb") as g:
             self.assertEqual(f.read(), g.read())
         for name, source in TEXTS.items():
             with self.subTest(text=name):
@@ -235,7 +280,8 @@ class InstallerTest(PackageCase):
     def assert_installed(self, version):
         folder = drive_c("Program Files", "Quorvel")
         self.assertEqual(set(os.listdir(folder)), INSTALLED)
-        with open(built_program(), "rb") as f, open(os.path.join(folder, "quorvel.exe"), "rb") as g:
+        with open(packed_program(version), "rb") as f, \
+                open(os.path.join(folder, "quorvel.exe"), "rb") as g:
             self.assertEqual(f.read(), g.read())
         # The installed README.txt is the zip's, but for how an installed program is
         # started at login and removed.
