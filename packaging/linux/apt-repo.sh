@@ -15,8 +15,9 @@
 set -eu
 [ $# -ge 1 ] || { echo "usage: $0 REPO [DEB...]" >&2; exit 2; }
 
-# Where the repository is published, a placeholder until the project has a web site.
-address="https://quorvel.example.org/apt"
+# Where the repository is published: under the project's placeholder address (README,
+# "Bugs and source") until the project has a web site.
+address="https://example.org/quorvel/apt"
 suite=stable
 component=main
 architectures="amd64 arm64"

@@ -12,10 +12,9 @@ set -eu
 : "${QUORVEL_CODESIGN_PKCS12:?authenticode.sh: QUORVEL_CODESIGN_PKCS12 must be set}"
 : "${QUORVEL_CODESIGN_PASSWORD_FILE:?authenticode.sh: QUORVEL_CODESIGN_PASSWORD_FILE must be set}"
 : "${SOURCE_DATE_EPOCH:?authenticode.sh: SOURCE_DATE_EPOCH must be set}"
-# What Windows shows beside the publisher: the program's name and its web address, a
-# placeholder until the project has a web site.
+# What Windows shows beside the publisher: the program's name. No web address until the
+# project has a web site: a placeholder there would be a link that leads nowhere.
 name="Quorvel"
-url="https://quorvel.example.org/"
 
 in=$1 signed=$2
 set --
@@ -24,7 +23,7 @@ if [ -n "${QUORVEL_CODESIGN_TIMESTAMP_URL:-}" ]; then
 fi
 rm -f "$signed"
 out=$(osslsigncode sign -pkcs12 "$QUORVEL_CODESIGN_PKCS12" \
-  -readpass "$QUORVEL_CODESIGN_PASSWORD_FILE" -h sha256 -n "$name" -i "$url" \
+  -readpass "$QUORVEL_CODESIGN_PASSWORD_FILE" -h sha256 -n "$name" \
   -time "$SOURCE_DATE_EPOCH" "$@" -in "$in" -out "$signed" 2>&1) || {
   printf '%s\n' "$out" >&2
   rm -f "$signed"

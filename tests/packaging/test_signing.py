@@ -85,6 +85,8 @@ def setUpModule():
 
 def signed_release():
     """(exit code, output) of the one release with the good keys, made when first asked."""
+    if os.geteuid() != 0:
+        raise unittest.SkipTest("a release builds its Debian packages in chroots: run as root")
     if "signed" not in MADE:
         MADE["signed"] = release(KEYS[0].env(), RELEASE)
     return MADE["signed"]
