@@ -44,13 +44,9 @@ PROGRAMS = {
     "xeyes": ["xeyes", "-geometry", "+600+0"],
 }
 # The same program with FLTK linked in statically: what the shared library costs.
-SHIM = os.path.join(BUILD, "bench", "libxshim.so")
 VARIANTS = {
     "quorvel (static FLTK)": [os.path.join(BUILD, "quorvel_static_fltk")],
     "quorvel (static FLTK and C++ runtime)": [os.path.join(BUILD, "quorvel_static_runtime")],
-    # The unchanged program, with FLTK's atoms interned in one request (bench/xshim.cpp).
-    "quorvel (atoms in one request)": ([os.path.join(BUILD, "quorvel")],
-                                       {"LD_PRELOAD": SHIM, "BENCH_INTERN_ATOMS": "1"}),
 }
 # The floor: the same picture from a bare Xlib window (bench/bare_window.cpp), which
 # report.py holds quorvel's first paint against.

@@ -139,8 +139,7 @@ def main():
     add("|---|---|---|---|---|")
     add(f"| quorvel as built | {fmt(q['paint_ms'])} | {fmt(q.get('cpu_ms'))} | "
         f"{fmt(q['rss_kb'], '', 0)} | {fmt(q['pss_kb'], '', 0)} |")
-    for name in ("quorvel (static FLTK)", "quorvel (static FLTK and C++ runtime)",
-                 "quorvel (atoms in one request)"):
+    for name in ("quorvel (static FLTK)", "quorvel (static FLTK and C++ runtime)"):
         if name in s:
             v = s[name]
             add(f"| {name} | {fmt(v['paint_ms'])} | {fmt(v.get('cpu_ms'))} | "
