@@ -73,6 +73,15 @@ class ErrorOutsideAHandlerTest(ClockTestCase):
     """Failures outside every handler, which no error box takes: one line on stderr
     naming the program and the error, and exit code 1, not an abort or a silent wait."""
 
+    def setUp(self):
+        super().setUp()
+        # AddressSanitizer's runtime brings its own operator new and looks symbols up with
+        # dlsym before a preloaded hook is ready, so neither hook can reach a sanitized
+        # program; the plain build's run of these tests checks its edges.
+        with open(program_path(), "rb") as f:
+            if b"libasan.so" in f.read():
+                self.skipTest("the hooks cannot reach a program built with AddressSanitizer")
+
     def test_failed_paint_says_what_went_wrong_and_ends_with_one(self):
         # std::bad_alloc from inside the first paint: every filled arc fails.
         hook = helper("QUORVEL_FAIL_PAINT", "tests/e2e/libfail_paint.so")
