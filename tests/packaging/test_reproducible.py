@@ -55,7 +55,7 @@ def release(name):
     subprocess.run(["git", "clone", "-q", "--no-local", REPO, clone], check=True, timeout=300)
     settings = RUNS[name]
     env = dict(os.environ, TZ=settings["TZ"], LC_ALL=settings["LC_ALL"], LANG=settings["LC_ALL"])
-    for variable in ["SOURCE_DATE_EPOCH", "QUORVEL_RELEASE_DIR"] + SIGNING:
+    for variable in ["SOURCE_DATE_EPOCH", "QUORVEL_RELEASE_DIR", "QUORVEL_KEPT_DEBS"] + SIGNING:
         env.pop(variable, None)
     env["QUORVEL_CHROOTS"] = os.environ.get("QUORVEL_CHROOTS") or os.path.join(REPO, "build",
                                                                               "chroots")

@@ -67,6 +67,9 @@ def release(env, out):
     # The clean build systems and their downloaded packages are the run's, not the clone's.
     env["QUORVEL_CHROOTS"] = os.environ.get("QUORVEL_CHROOTS") or os.path.join(REPO, "build",
                                                                               "chroots")
+    # The Debian packages of this commit that the package tests built (packages.py):
+    # signing changes nothing in them, and the reproducibility test builds them twice.
+    env["QUORVEL_KEPT_DEBS"] = os.path.join(REPO, "build", "packaging", "debs")
     result = run([os.path.join(CLONE, "scripts", "release.sh")], check=False, cwd=CLONE,
                  env=env, timeout=RELEASE_TIMEOUT)
     return result.returncode, result.stdout
