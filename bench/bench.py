@@ -53,8 +53,10 @@ VARIANTS = {
 FLOOR = "bare Xlib window"
 FLOORS = {FLOOR: [os.path.join(BUILD, "bench_bare_window")]}
 # A shared library's PSS falls as more processes map it: count the other processes that
-# map the libraries the programs bring, when their memory is read.
-SHARED_LIBRARIES = ("libfltk.so", "libstdc++.so", "libXt.so", "libX11.so")
+# map the libraries the programs bring, when their memory is read. Quorvel as shipped
+# carries FLTK and the C++ runtime inside; libX11 and libxcb are what every program here
+# maps, libXt what the peers map besides.
+SHARED_LIBRARIES = ("libX11.so", "libxcb.so", "libXt.so")
 
 
 def log(*args):
