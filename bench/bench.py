@@ -52,6 +52,9 @@ VARIANTS = {
 # report.py holds quorvel's first paint against.
 FLOOR = "bare Xlib window"
 FLOORS = {FLOOR: [os.path.join(BUILD, "bench_bare_window")]}
+# The start-up rounds again in a locale whose tables are larger than C.UTF-8's, for
+# Quorvel, oclock and the floor.
+SECOND_LOCALE = os.environ.get("BENCH_SECOND_LOCALE") or "en_US.UTF-8"
 # A shared library's PSS falls as more processes map it: count the other processes that
 # map the libraries the programs bring, when their memory is read. Quorvel as shipped
 # carries FLTK and the C++ runtime inside; libX11 and libxcb are what every program here
@@ -148,15 +151,18 @@ def sharers():
     return counts
 
 
-def start_up_and_memory(server, programs):
+def start_up_and_memory(server, programs, locale=None):
     """Alternates the programs run by run, starting each round one further along, so drift
-    of the machine and the order within a round hit all of them alike."""
+    of the machine and the order within a round hit all of them alike. With `locale`, in
+    that locale instead of the server's."""
     names = list(programs)
     seen = {n: [] for n in names}
     shared = []
-    smaps_dir = os.path.join(BUILD, "smaps")
+    smaps_dir = os.path.join(BUILD, "smaps", locale or "default")
     os.makedirs(smaps_dir, exist_ok=True)
     env = server.env()
+    if locale:
+        env = {**env, "LC_ALL": locale, "LANG": locale}
     for run in range(RUNS):
         order = names[run % len(names):] + names[:run % len(names)]
         for name in order:
@@ -462,6 +468,12 @@ def main():
     try:
         log("start-up and memory")
         results["start_up"] = start_up_and_memory(server, start_up_programs())
+        log(f"start-up and memory, LC_ALL={SECOND_LOCALE}")
+        programs = {k: v for k, v in start_up_programs().items()
+                    if k in ("quorvel", "oclock", FLOOR)}
+        results["second_locale"] = {
+            "locale": SECOND_LOCALE,
+            "start_up": start_up_and_memory(server, programs, SECOND_LOCALE)}
         log("update cost")
         results["update"] = update_cost(server)
         log(f"idle cost: {IDLE_SECONDS:.0f} s at x{SPEED}")

@@ -65,6 +65,46 @@ def floor_table(s, add):
     add("")
 
 
+OCLOCK_TARGETS = (("first paint", "paint_ms", "ms", 1), ("CPU to first paint", "cpu_ms", "ms", 1),
+                  ("RSS", "rss_kb", "kB", 0), ("PSS", "pss_kb", "kB", 0),
+                  ("private dirty", "private_dirty_kb", "kB", 0))
+
+
+def oclock_targets(s, locale, add):
+    """One target row a figure: Quorvel's median at most oclock's, in one locale."""
+    q, o = s["quorvel"], s["oclock"]
+    for label, key, unit, digits in OCLOCK_TARGETS:
+        if not q.get(key) or not o.get(key):
+            continue
+        a, b = q[key]["median"], o[key]["median"]
+        add(f"| {label} no more than oclock's, `LC_ALL={locale}` | {a:.{digits}f} {unit} vs "
+            f"{b:.{digits}f} {unit} ({a / b:.2f}) | {verdict(a <= b)} |")
+
+
+def second_locale_table(r, add):
+    """Quorvel, oclock and the floor again, in the second locale's rounds."""
+    second = r.get("second_locale")
+    if not second:
+        return
+    s = second["start_up"]
+    keys = ("paint_ms", "cpu_ms", "rss_kb", "pss_kb", "private_dirty_kb")
+    add(f"The same start-up rounds with `LC_ALL={second['locale']}`, whose locale tables "
+        "are larger than C.UTF-8's:")
+    add("")
+    add("| | first paint (ms) | CPU to first paint (ms) | RSS (kB) | PSS (kB) "
+        "| private dirty (kB) |")
+    add("|---|---|---|---|---|---|")
+    for name in ("quorvel", "oclock", FLOOR):
+        if name in s:
+            add(f"| {name} | " + " | ".join(fmt(s[name].get(k), "", 0 if k.endswith("_kb") else 1)
+                                             for k in keys) + " |")
+    for peer in ("oclock", FLOOR):
+        if peer in s:
+            add(f"| quorvel / {peer} | " + " | ".join(ratio(s["quorvel"].get(k), s[peer].get(k))
+                                                      for k in keys) + " |")
+    add("")
+
+
 def main():
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(BUILD, "results.json")
     with open(path) as f:
@@ -146,6 +186,7 @@ def main():
                 f"{fmt(v['rss_kb'], '', 0)} | {fmt(v['pss_kb'], '', 0)} |")
     add("")
     floor_table(s, add)
+    second_locale_table(r, add)
     if s.get("sharers"):
         counts = ", ".join(f"{k} {min(c[k] for c in s['sharers'])}–{max(c[k] for c in s['sharers'])}"
                            for k in s["sharers"][0])
@@ -216,15 +257,19 @@ def main():
     add("")
     add("| target | measured | |")
     add("|---|---|---|")
-    pss_ok = q["pss_kb"]["median"] <= s["oclock"]["pss_kb"]["median"]
-    add(f"| PSS 2 s after start no more than oclock's | {q['pss_kb']['median']:.0f} kB vs "
-        f"{s['oclock']['pss_kb']['median']:.0f} kB | {verdict(pss_ok)} |")
+    oclock_targets(s, r.get("locale", "C.UTF-8"), add)
+    if r.get("second_locale"):
+        oclock_targets(r["second_locale"]["start_up"], r["second_locale"]["locale"], add)
+        f2 = r["second_locale"]["start_up"].get(FLOOR, {}).get("paint_ms")
+        q2 = r["second_locale"]["start_up"]["quorvel"]["paint_ms"]
+        if f2 and q2:
+            add(f"| first paint within {FLOOR_RATIO} times the bare Xlib window's, "
+                f"`LC_ALL={r['second_locale']['locale']}` | {q2['median']:.1f} ms vs "
+                f"{f2['median']:.1f} ms ({ratio(q2, f2)}) | "
+                f"{verdict(q2['median'] <= FLOOR_RATIO * f2['median'])} |")
     rss_ok = q["rss_kb"]["median"] <= s["xeyes"]["rss_kb"]["median"]
     add(f"| RSS no more than xeyes' | {q['rss_kb']['median']:.0f} kB vs "
         f"{s['xeyes']['rss_kb']['median']:.0f} kB | {verdict(rss_ok)} |")
-    st_ok = q["paint_ms"]["median"] <= s["oclock"]["paint_ms"]["median"]
-    add(f"| start-up to first paint no slower than oclock's | {q['paint_ms']['median']:.1f} ms vs "
-        f"{s['oclock']['paint_ms']['median']:.1f} ms | {verdict(st_ok)} |")
     if FLOOR in s:
         f = s[FLOOR]["paint_ms"]
         add(f"| first paint within {FLOOR_RATIO} times the bare Xlib window's | "
