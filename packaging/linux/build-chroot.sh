@@ -20,11 +20,17 @@ fi
 command -v mmdebstrap >/dev/null || { echo "$0: mmdebstrap is missing (deps.sh package)" >&2; exit 1; }
 
 mirror=http://deb.debian.org
-rm -f "$image.new"
-mmdebstrap --quiet --variant=buildd --architectures=amd64,arm64 --skip=cleanup/apt/lists \
+rm -rf "$image.new"
+# The format is named: mmdebstrap would take a name that does not end in .tar for a
+# directory.
+mmdebstrap --quiet --format=tar --variant=buildd --architectures=amd64,arm64 \
+  --skip=cleanup/apt/lists \
   bookworm "$image.new" \
   "deb $mirror/debian bookworm main" \
   "deb $mirror/debian bookworm-updates main" \
   "deb $mirror/debian-security bookworm-security main" >&2
+# What a broken run left under that name goes first: mv would put the tarball inside a
+# directory of that name.
+rm -rf "$image"
 mv "$image.new" "$image"
 echo "$image"
