@@ -267,7 +267,12 @@ class SignedReleaseTest(unittest.TestCase):
 
         # The user's next step: every file the sums name is the one downloaded.
         sums = run(["sha256sum", "-c", "--ignore-missing", "SHA256SUMS"], cwd=out())
-        self.assertEqual(sums.stdout.count(": OK"), 3, sums.stdout)
+        with open(out("SHA256SUMS")) as f:
+            named = [line.split(maxsplit=1)[1].strip() for line in f if line.strip()]
+        self.assertEqual(sorted(line[:-len(": OK")] for line in sums.stdout.splitlines()
+                                if line.endswith(": OK")), sorted(named), sums.stdout)
+        self.assertTrue({f"quorvel_{version()}-1_amd64.deb", f"quorvel_{version()}-1_arm64.deb",
+                         f"quorvel-{version()}-x64.msi"} <= set(named), named)
 
         def change_a_digit(data):
             digit = b"0" if data[0:1] != b"0" else b"1"
