@@ -219,7 +219,10 @@ class SignedReleaseTest(unittest.TestCase):
         output = signed_release()[1]
         self.assertIn(f"release.sh: signed release: OpenPGP key {keys().fingerprint}; "
                       "Authenticode certificate CN = Quorvel test publisher", output)
-        self.assertNotIn("unsigned", output)
+        # release.sh's own lines only: dpkg-source says "unsigned" of every source
+        # package it unpacks, as Debian's own are signed by their uploaders.
+        self.assertEqual([line for line in output.splitlines()
+                          if line.startswith("release.sh: ") and "unsigned" in line], [], output)
 
     def test_no_secret_is_in_the_release_or_its_output(self):
         with open(keys().password) as f:
