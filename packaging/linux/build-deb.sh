@@ -106,8 +106,8 @@ inside() {
   ' sh "$sysroot" "$cache" "$@"
 }
 
-# apt in another system that shares the package cache waits for this one
-# (tests/packaging/clean_system.py takes the same lock) rather than give up.
+# Another package build sharing the package cache waits for this one's apt rather than
+# give up on apt's own lock at once.
 exec 9>"$chroots/apt-archives.lock"
 flock 9
 # The scripts expand inside the chroot.

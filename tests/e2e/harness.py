@@ -547,16 +547,25 @@ class Quorvel:
                 raise AssertionError(
                     f"quorvel ended with {self.proc.returncode} before its window showed: "
                     f"{self.stderr()}")
-            out = run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvel$"],
-                      self.server.env(), check=False)
-            for wid in out.split():
-                props = self.properties(wid, "WM_NAME", "_NET_WM_PID")
-                if (props.get("WM_NAME") == '"Quorvel"' and
-                        props.get("_NET_WM_PID") == str(self.proc.pid)):
-                    self.window = wid
-                    return wid
+            found = self.captioned_windows(self.proc.pid)
+            if found:
+                self.window = found[0]
+                return self.window
             time.sleep(0.05)
         raise AssertionError(f"no Quorvel window within {timeout} s; stderr: {self.stderr()}")
+
+    def captioned_windows(self, pid=None):
+        """The viewable windows on this server captioned exactly 'Quorvel', only those of
+        process `pid` when it is given."""
+        out = run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvel$"],
+                  self.server.env(), check=False)
+        found = []
+        for wid in out.split():
+            props = self.properties(wid, "WM_NAME", "_NET_WM_PID")
+            if props.get("WM_NAME") == '"Quorvel"' and (
+                    pid is None or props.get("_NET_WM_PID") == str(pid)):
+                found.append(wid)
+        return found
 
     def properties(self, wid=None, *names):
         out = run(["xprop", "-id", str(wid or self.window), *names], self.server.env(),

@@ -82,17 +82,23 @@ class ErrorOutsideAHandlerTest(ClockTestCase):
             if b"libasan.so" in f.read():
                 self.skipTest("the hooks cannot reach a program built with AddressSanitizer")
 
-    def test_failed_paint_says_what_went_wrong_and_ends_with_one(self):
-        # std::bad_alloc from inside the first paint: every filled arc fails.
-        hook = helper("QUORVEL_FAIL_PAINT", "tests/e2e/libfail_paint.so")
-        program = self.launch(extra_env={"LD_PRELOAD": f"{hook} {FAKETIME_LIB}"},
+    def fails_with_one(self, hook_variable, hook_library, what, preload_after=""):
+        """Starts the program with a preloaded hook; its stderr once it ended with 1."""
+        hook = helper(hook_variable, hook_library)
+        program = self.launch(extra_env={"LD_PRELOAD": f"{hook} {preload_after}".strip()},
                               find_window=False)
         try:
             code = program.wait_exit()
         except subprocess.TimeoutExpired:
-            self.fail(f"still running {START_TIMEOUT} s after a paint failed")
+            self.fail(f"still running {START_TIMEOUT} s {what}")
         stderr = program.stderr()
         self.assertEqual(code, 1, f"exit code; stderr: {stderr}")
+        return stderr
+
+    def test_failed_paint_says_what_went_wrong_and_ends_with_one(self):
+        # std::bad_alloc from inside the first paint: every filled arc fails.
+        stderr = self.fails_with_one("QUORVEL_FAIL_PAINT", "tests/e2e/libfail_paint.so",
+                                     "after a paint failed", FAKETIME_LIB)
         naming = [line for line in stderr.splitlines() if "bad_alloc" in line]
         self.assertEqual(naming, ["quorvel: std::bad_alloc"], f"stderr: {stderr}")
         self.assertNotIn("terminate", stderr)
@@ -100,14 +106,8 @@ class ErrorOutsideAHandlerTest(ClockTestCase):
     def test_no_xlib_map_says_so_and_ends_with_one(self):
         # Without Xlib's XMapWindow to pass the map on to, the window could never appear:
         # the program says why, rather than wait for ever with no window and no word.
-        hook = helper("QUORVEL_HIDE_MAP_WINDOW", "tests/e2e/libhide_map_window.so")
-        program = self.launch(extra_env={"LD_PRELOAD": hook}, find_window=False)
-        try:
-            code = program.wait_exit()
-        except subprocess.TimeoutExpired:
-            self.fail(f"still running {START_TIMEOUT} s without Xlib's XMapWindow")
-        stderr = program.stderr()
-        self.assertEqual(code, 1, f"exit code; stderr: {stderr}")
+        stderr = self.fails_with_one("QUORVEL_HIDE_MAP_WINDOW", "tests/e2e/libhide_map_window.so",
+                                     "without Xlib's XMapWindow")
         self.assertRegex(stderr, r"^quorvel: .*XMapWindow.*\n$", f"stderr: {stderr}")
 
 

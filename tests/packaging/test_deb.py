@@ -198,12 +198,10 @@ class InChroot(harness.Quorvel):
                 raise AssertionError(f"{self.system.label}: quorvel ended with "
                                      f"{self.proc.returncode} before its window showed: "
                                      f"{self.stderr()}")
-            out = harness.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvel$"],
-                              self.server.env(), check=False)
-            for wid in out.split():
-                if self.properties(wid, "WM_NAME").get("WM_NAME") == '"Quorvel"':
-                    self.window = wid
-                    return wid
+            found = self.captioned_windows()
+            if found:
+                self.window = found[0]
+                return self.window
             time.sleep(0.1)
         raise AssertionError(f"{self.system.label}: no Quorvel window within {timeout} s; "
                              f"its output: {self.stderr()}")

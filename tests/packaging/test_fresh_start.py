@@ -82,11 +82,7 @@ class SeenWindow(harness.Quorvel):
 
 
 def clock_windows(server):
-    out = harness.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvel$"],
-                      server.env(), check=False)
-    return [wid for wid in out.split()
-            if SeenWindow(server, wid).properties(None, "WM_NAME").get("WM_NAME") ==
-            '"Quorvel"']
+    return SeenWindow(server, None).captioned_windows()
 
 
 class FreshStartTest(harness.ClockTestCase):
