@@ -31,17 +31,13 @@ os.environ.setdefault("QUORVEL_E2E_ARTIFACTS", os.path.join(REPO, "build", "pack
 import clean_system  # noqa: E402  (found through the paths above)
 import harness  # noqa: E402
 import packages  # noqa: E402
+from packages import version  # noqa: E402
 
 APP_ID = "io.github.quorvel.Quorvel"
 OUT = os.path.join(REPO, "build", "packaging")
 DEBS = {}
 BUILD_TIMEOUT = 900
 APT_TIMEOUT = 300
-
-
-def version():
-    with open(os.path.join(REPO, "CMakeLists.txt")) as f:
-        return re.search(r"^project\(quorvel VERSION ([0-9.]+)", f.read(), re.M).group(1)
 
 
 def run(args, timeout=APT_TIMEOUT, check=True, **kwargs):

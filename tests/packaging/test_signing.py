@@ -37,6 +37,7 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import clean_system  # noqa: E402  (beside this file)
 import signing_keys  # noqa: E402
+from packages import version  # noqa: E402
 
 WORK = os.path.join(REPO, "build", "packaging", "signing")
 CLONE = os.path.join(WORK, "clone")
@@ -45,11 +46,6 @@ RELEASE_TIMEOUT = 1800
 KEYS = []
 MADE = {}
 VARIABLES = ["QUORVEL_GPG_KEY", "QUORVEL_CODESIGN_PKCS12", "QUORVEL_CODESIGN_PASSWORD_FILE"]
-
-
-def version():
-    with open(os.path.join(REPO, "CMakeLists.txt")) as f:
-        return re.search(r"^project\(quorvel VERSION ([0-9.]+)", f.read(), re.M).group(1)
 
 
 def run(args, check=True, timeout=300, **kwargs):
