@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "events.h"
@@ -66,6 +67,10 @@ Happening firstWindow(Display* display, WindowWatch& watch, pid_t pid, double de
 
 int timeStartUp(Display* display, char** argv, const StartUpOptions& options) {
   WindowWatch watch(display, XDamageReportRawRectangles);
+  // Room for the clocks and small programs timed here, made before the program starts:
+  // fresh memory's first touch is a page fault, which should not fall into the reads. A
+  // larger window grows it.
+  prepareReads(display, 512, 512);
   const double start = nowMs();
   const pid_t pid = startInGroup(argv, ConnectionNumber(display));
   if (pid < 0) {
@@ -80,10 +85,10 @@ int timeStartUp(Display* display, char** argv, const StartUpOptions& options) {
   };
 
   // Each picture the window showed, with the moment its drawing was done: the last
-  // change the server reported before the picture was read, or, when more changes came
-  // in while it was being read, the end of the read.
+  // change the server reported before the picture was read, or, when changes made before
+  // the picture came in while it was being read, the end of the read.
   std::vector<Seen> pictures;
-  Picture last;
+  Glance last;
   double lastDamage = mapped;
   double lastActivity = mapped;
   int damages = 0;
@@ -92,28 +97,47 @@ int timeStartUp(Display* display, char** argv, const StartUpOptions& options) {
   for (;;) {
     if (unread) {
       unread = false;
-      const int before = damages;
-      if (auto picture = readPicture(display, window)) {
+      // What the server has sent already was drawn before this read, and is timed now.
+      for (int queued = XEventsQueued(display, QueuedAfterReading); queued > 0; --queued) {
+        XNextEvent(display, &event);
+        if (drawnOn(watch.handle(event))) {
+          ++damages;
+          lastDamage = nowMs();
+        }
+      }
+      if (const auto glance = glanceAt(display, window)) {
         const double read = nowMs();
+        // The server sends events and replies in the order it makes them, so the events
+        // Xlib queued while it waited for the reply came from drawing done before the
+        // picture was taken, and those still to be read from drawing done after.
+        bool drawnBefore = false;
+        for (int queued = XEventsQueued(display, QueuedAlready); queued > 0; --queued) {
+          XNextEvent(display, &event);
+          if (drawnOn(watch.handle(event))) {
+            ++damages;
+            drawnBefore = true;
+          }
+        }
+        bool drawnAfter = false;
         while (XPending(display) > 0) {
           XNextEvent(display, &event);
           if (drawnOn(watch.handle(event))) {
             ++damages;
+            drawnAfter = true;
           }
         }
-        const bool changedDuringRead = damages != before;
-        const std::uint64_t hash = hashOf(*picture);
-        if (pictures.empty() || pictures.back().hash != hash) {
-          pictures.push_back({changedDuringRead ? read : lastDamage, hash});
+        if (pictures.empty() || pictures.back().hash != glance->hash) {
+          pictures.push_back({drawnBefore ? read : lastDamage, glance->hash});
         }
-        if (changedDuringRead) {
+        if (drawnBefore || drawnAfter) {
           lastDamage = read;
-          unread = true;
         }
-        last = std::move(*picture);
+        // Drawing after the picture may have changed the window: read it again.
+        unread = drawnAfter;
+        last = *glance;
         lastActivity = nowMs();
       }
-      // A drawing that came in during the read may have finished the picture, and the
+      // A drawing that came in after the picture may have finished the window, and the
       // program may draw nothing more: read again now, not after the settling time.
       if (unread) {
         if (nowMs() >= deadline) {
@@ -146,6 +170,11 @@ int timeStartUp(Display* display, char** argv, const StartUpOptions& options) {
   const double painted = std::find_if(pictures.begin(), pictures.end(), [&](const Seen& p) {
                            return p.hash == pictures.back().hash;
                          })->at;
+  // The window has settled, so this is the picture it kept.
+  Picture settled;
+  if (!options.picture.empty() && !readPicture(display, window, settled)) {
+    giveUp(pid, "the window could not be read once it had settled");
+  }
 
   std::string rss = "nan";
   std::string pss = "nan";
@@ -169,7 +198,7 @@ int timeStartUp(Display* display, char** argv, const StartUpOptions& options) {
       pictures.size(), damages, last.width, last.height, rss.c_str(), pss.c_str(), dirty.c_str());
   std::fflush(stdout);
   endGroup(pid);
-  if (!options.picture.empty() && !writePpm(last, options.picture)) {
+  if (!options.picture.empty() && !writePpm(settled, options.picture)) {
     throw std::runtime_error("cannot write " + options.picture);
   }
   return 0;

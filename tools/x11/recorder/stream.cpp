@@ -85,8 +85,8 @@ class Stream {
     XDamageSubtract(display_, watch_.damage(), None, None);
     for (const Window window : watch_.mapped()) {
       if (watch_.name(window) == framesOf_) {
-        if (auto picture = readPicture(display_, window)) {
-          pictures.emplace_back(window, std::move(*picture));
+        if (Picture picture; readPicture(display_, window, picture)) {
+          pictures.emplace_back(window, std::move(picture));
         }
       }
     }

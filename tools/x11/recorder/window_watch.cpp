@@ -25,23 +25,43 @@ WindowWatch::WindowWatch(Display* display, std::optional<int> level)
   XSync(display, False);
 }
 
+namespace {
+
+XRectangle insideBorder(int x, int y, int width, int height, int border) {
+  return {static_cast<short>(x + border), static_cast<short>(y + border),
+          static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
+}
+
+}  // namespace
+
 Happening WindowWatch::handle(const XEvent& event) {
   Happening seen;
-  if (event.type == MapNotify && event.xmap.event == root_) {
+  if (event.type == CreateNotify && event.xcreatewindow.parent == root_) {
+    const auto& e = event.xcreatewindow;
+    places_[e.window] = insideBorder(e.x, e.y, e.width, e.height, e.border_width);
+  } else if (event.type == ConfigureNotify && event.xconfigure.event == root_) {
+    const auto& e = event.xconfigure;
+    places_[e.window] = insideBorder(e.x, e.y, e.width, e.height, e.border_width);
+  } else if (event.type == ReparentNotify && event.xreparent.event == root_) {
+    // Off the root, or onto it with a size the event does not give.
+    places_.erase(event.xreparent.window);
+  } else if (event.type == MapNotify && event.xmap.event == root_) {
     const Window window = event.xmap.window;
     seen = {Happening::Kind::Mapped, window, event.xmap.override_redirect != 0};
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display_, window, &attributes) != 0) {
-      seen.area = {static_cast<short>(attributes.x + attributes.border_width),
-                   static_cast<short>(attributes.y + attributes.border_width),
-                   static_cast<unsigned short>(attributes.width),
-                   static_cast<unsigned short>(attributes.height)};
+    if (auto known = places_.find(window); known != places_.end()) {
+      seen.area = known->second;
+    } else if (XWindowAttributes attributes{};
+               XGetWindowAttributes(display_, window, &attributes) != 0) {
+      // Made before the watch began, or reparented onto the root.
+      seen.area = insideBorder(attributes.x, attributes.y, attributes.width, attributes.height,
+                               attributes.border_width);
     }
     mapped_.insert(window);
   } else if (event.type == UnmapNotify && event.xunmap.event == root_) {
     mapped_.erase(event.xunmap.window);
   } else if (event.type == DestroyNotify && event.xdestroywindow.event == root_) {
     mapped_.erase(event.xdestroywindow.window);
+    places_.erase(event.xdestroywindow.window);
   } else if (event.type == ClientMessage && event.xclient.message_type == activeWindow_) {
     seen = {Happening::Kind::ActivationAsked, event.xclient.window};
     seen.source = event.xclient.data.l[0];

@@ -49,6 +49,9 @@ class WindowWatch {
   Atom activeWindow_;
   std::set<Window> mapped_;
   std::map<Window, std::string> names_;
+  // Where each child of the root is, on the root, as its creation and configure events
+  // told: a map is then timed without a round trip to ask.
+  std::map<Window, XRectangle> places_;
 };
 
 }  // namespace recorder
