@@ -2,6 +2,7 @@
 pictures, the request to activate it, and a start-up whose timer the system refuses."""
 
 import os
+import signal
 import subprocess
 import time
 import unittest
@@ -99,6 +100,41 @@ class FirstFramesTest(ClockTestCase):
                               harness.describe_pupils(image) != expected):
                 self.fail(f"picture {n + 1} of {len(frames)} is neither blank nor the "
                           f"finished picture: {keep(n, image)}")
+
+
+class PictureWithTheMapTest(ClockTestCase):
+    """The window comes with its finished picture: stopped right after its map, before it
+    has answered a single Expose, the clock already shows the background, both whites and
+    both pupils where the time puts them."""
+
+    def test_the_map_alone_shows_the_finished_picture(self):
+        stopper = helper("QUORVEL_STOP_AFTER_MAP", "tests/e2e/libstop_after_map.so")
+        for hour, minute in ((3, 15), (10, 40)):
+            with self.subTest(time=f"{hour}:{minute:02}"):
+                program = self.launch(f"{DAY} {hour:02}:{minute:02}:10",
+                                      extra_env={"LD_PRELOAD": f"{stopper} {FAKETIME_LIB}"})
+                self.addCleanup(lambda p=program: p.running() and
+                                os.killpg(p.proc.pid, signal.SIGCONT))
+                wait_for(lambda: process_state(program.proc.pid) == "T",
+                         "the clock to stop after its map", START_TIMEOUT)
+                image = program.client_image()
+                if harness.describe_pupils(image) != expected_pupils(*gaze_at(hour, minute)):
+                    self.fail_with_screenshot(f"{hour}:{minute:02}: with the map alone the "
+                                              f"window shows {harness.describe_pupils(image)}")
+                face = image.at(0, 0)
+                self.assertNotIn(face, (0x000000, 0xFFFFFF, PUPIL_COLOUR), "no background")
+                os.killpg(program.proc.pid, signal.SIGCONT)
+                self.wait_for_pupils(program, *gaze_at(hour, minute), "after it went on")
+                program.stop()
+
+
+def process_state(pid):
+    """The state letter /proc gives the process: R, S, T (stopped), ..."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return None
 
 
 class ActivationTest(ClockTestCase):

@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
+#include "platform/fltk/first_frame.h"
 #include "platform/fltk/fltk_canvas.h"
 #include "platform/fltk/tab_ring.h"
 #include "platform/fltk/window_manager.h"
@@ -48,6 +49,11 @@ void FormWidget::placeAt(core::Point outerTopLeft) {
   force_position(1);
 }
 
+void FormWidget::paintBeforeMap(unsigned long xid) {
+  paintAsBackground(xid, {w(), h()}, [this] { draw(); });
+  pictureAsBackground_ = true;
+}
+
 int FormWidget::handle(int event) {
   switch (event) {
     case FL_PUSH:
@@ -86,8 +92,13 @@ void FormWidget::draw() {
 }
 
 void FormWidget::flush() {
-  if (!gone_) {
-    Fl_Double_Window::flush();
+  if (gone_) {
+    return;
+  }
+  Fl_Double_Window::flush();
+  if (pictureAsBackground_) {
+    pictureAsBackground_ = false;
+    dropBackground(fl_xid(this));
   }
 }
 

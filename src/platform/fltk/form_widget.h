@@ -33,6 +33,10 @@ class FormWidget final : public Fl_Double_Window {
 
   void placeAt(core::Point outerTopLeft);
 
+  // Puts the form's picture in place as the background of its X window `xid`, made but
+  // not yet mapped, so it appears with the map; taken away again after the first flush.
+  void paintBeforeMap(unsigned long xid);
+
   int handle(int event) override;
   void resize(int x, int y, int width, int height) override;
   void draw() override;
@@ -46,6 +50,7 @@ class FormWidget final : public Fl_Double_Window {
 
   ui::WindowEvents& events_;
   bool gone_ = false;
+  bool pictureAsBackground_ = false;
   SizeKeeper keeper_;
 };
 

@@ -36,7 +36,10 @@ class FormWindow final : public ui::NativeWindow {
     // before the window manager reads anything: north-west gravity and the form's own
     // position, even partly off a screen smaller than the window.
     XGrabServer(fl_display);
-    const bool askedBeforeMap = showAskingForFrame(widget_);
+    const bool askedBeforeMap = showPreparingMap(widget_, [this](unsigned long xid) {
+      askForFixedFrame(xid);
+      widget_.paintBeforeMap(xid);
+    });
     const Window xid = fl_xid(&widget_);
     askForPlace(xid, wanted_);
     // The first paint, which FLTK makes at the first Expose, is then of the whole window.

@@ -1,8 +1,8 @@
 // The program's own XMapWindow, in front of Xlib's.
 //
 // Its contract:
-// - It acts only while showAskingForFrame() has FLTK show a window, and only on the map of
-//   that window on FLTK's display: it asks for the fixed frame on it, then maps it.
+// - It acts only while showPreparingMap() has FLTK show a window, and only on the map of
+//   that window on FLTK's display: it runs the caller's preparation on it, then maps it.
 // - Every other map, of any window, by any code in the process, goes to Xlib's XMapWindow
 //   unchanged, at once, with Xlib's result: never held back, dropped or repeated.
 // - Without Xlib's XMapWindow no window could ever appear; it says so on stderr and ends
@@ -14,8 +14,8 @@
 // for the window's life; Xwayland lets it past the server grab, so hints written after
 // the map came too late at times (a maximise button). So the program's own XMapWindow
 // stands in front of Xlib's: while FormWindow::show has FLTK map the form, the frame is
-// asked for on the window FLTK has just made, and Xlib's XMapWindow then maps it. Every
-// other map goes straight through.
+// asked for on the window FLTK has just made, its first picture is put in place, and
+// Xlib's XMapWindow then maps it. Every other map goes straight through.
 
 #include "platform/fltk/map_hook.h"
 
@@ -27,16 +27,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/fltk/window_manager.h"
-
 namespace fltk {
 
 namespace {
 
-// The window FormWindow::show is having FLTK map, and whether its frame was asked for
-// before the map. Set only by showAskingForFrame; see XMapWindow below.
+// The window FormWindow::show is having FLTK map, what to do before its map, and whether
+// that was done. Set only by showPreparingMap; see XMapWindow below.
 Fl_Window* mapping = nullptr;
-bool askedBeforeMap = false;
+const std::function<void(unsigned long)>* preparing = nullptr;
+bool preparedBeforeMap = false;
 
 using MapWindow = int (*)(Display*, Window);
 
@@ -54,12 +53,14 @@ MapWindow xlibMapWindow() {
 
 }  // namespace
 
-bool showAskingForFrame(Fl_Window& window) {
+bool showPreparingMap(Fl_Window& window, const std::function<void(unsigned long)>& beforeMap) {
   mapping = &window;
-  askedBeforeMap = false;
+  preparing = &beforeMap;
+  preparedBeforeMap = false;
   window.show();
   mapping = nullptr;
-  return askedBeforeMap;
+  preparing = nullptr;
+  return preparedBeforeMap;
 }
 
 }  // namespace fltk
@@ -67,8 +68,9 @@ bool showAskingForFrame(Fl_Window& window) {
 extern "C" int XMapWindow(Display* display, Window window) {
   const fltk::MapWindow mapWindow = fltk::xlibMapWindow();
   if (fltk::mapping != nullptr && display == fl_display && window == fl_xid(fltk::mapping)) {
-    fltk::askForFixedFrame(window);
-    fltk::askedBeforeMap = true;
+    fltk::mapping = nullptr;
+    fltk::preparedBeforeMap = true;
+    (*fltk::preparing)(window);
   }
   return mapWindow(display, window);
 }

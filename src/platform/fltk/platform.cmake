@@ -12,6 +12,7 @@ add_library(quorvel_fltk STATIC
   src/platform/fltk/error_box.cpp
   src/platform/fltk/fd_timer.cpp
   src/platform/fltk/field_edit.cpp
+  src/platform/fltk/first_frame.cpp
   src/platform/fltk/fltk_canvas.cpp
   src/platform/fltk/fltk_widget_set.cpp
   src/platform/fltk/form_widget.cpp
