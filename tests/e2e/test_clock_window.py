@@ -60,9 +60,33 @@ class WindowPropertiesTest(ClockTestCase):
         # Minimum and maximum both the client size: nothing offers a resize.
         self.assertEqual(program.size_hints(), {"min": (CLIENT_WIDTH, CLIENT_HEIGHT),
                                                 "max": (CLIENT_WIDTH, CLIENT_HEIGHT)})
-        icon = program.properties(None, "_NET_WM_ICON").get("_NET_WM_ICON", "")
-        self.assertIn("Icon (", icon, "the window has no _NET_WM_ICON")
+        self.assertEqual(icon_property(program), drawn_icon(face=program.client_image().at(0, 0)),
+                         "_NET_WM_ICON is not the drawn icon")
         self.assertEqual(program.geometry()[2:4], (CLIENT_WIDTH, CLIENT_HEIGHT))
+
+
+def icon_property(program):
+    """The window's _NET_WM_ICON as numbers: width, height, then ARGB pixels."""
+    out = program.xprop("-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+    _, _, values = out.partition("=")
+    return [int(v) for v in values.replace(",", " ").split()]
+
+
+def drawn_icon(face):
+    """src/app/quorvel.xpm as _NET_WM_ICON holds it: opaque pixels in their colours, and
+    the transparent ones in the button face's colour with alpha 0, as FLTK gives them."""
+    path = os.path.join(os.path.dirname(__file__), "..", "..", "src", "app", "quorvel.xpm")
+    with open(path) as f:
+        lines = re.findall(r'"([^"]*)"', f.read())
+    width, height, count, chars = (int(v) for v in lines[0].split()[:4])
+    palette = {}
+    for line in lines[1:1 + count]:
+        spec = line[chars:].split()
+        value = spec[spec.index("c") + 1]
+        palette[line[:chars]] = face if value == "None" else 0xFF000000 | int(value[1:], 16)
+    rows = lines[1 + count:1 + count + height]
+    return [width, height] + [palette[row[x:x + chars]] for row in rows
+                              for x in range(0, width * chars, chars)]
 
 
 class DrawingTest(ClockTestCase):

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "core/xpm.h"
 #include "platform/fltk/display.h"
 #include "platform/fltk/error_box.h"
 #include "platform/fltk/fd_timer.h"
@@ -60,8 +61,28 @@ void FltkWidgetSet::initialize(std::string_view title) {
   // WM_CLASS and the icon name group and label the program's windows in the taskbar.
   Fl_Window::default_xclass(title_.c_str());
 #ifdef QUORVEL_ICON_XPM
-  const Fl_Pixmap pixmap(kIconXpm);
-  icon_ = std::make_unique<Fl_RGB_Image>(&pixmap, FL_BACKGROUND_COLOR);
+  // Decoded here rather than by FLTK, which has Xlib parse each of its 54 colours and
+  // look up "None" on the server: a millisecond and three round trips of every start.
+  // The result is the same: transparent pixels carry the background colour.
+  if (const auto image = core::decodeXpm(kIconXpm)) {
+    uchar red = 0;
+    uchar green = 0;
+    uchar blue = 0;
+    Fl::get_color(FL_BACKGROUND_COLOR, red, green, blue);
+    iconPixels_.clear();
+    iconPixels_.reserve(image->pixels.size() * 4);
+    for (const std::uint32_t pixel : image->pixels) {
+      const bool opaque = (pixel >> 24) != 0;
+      iconPixels_.push_back(opaque ? static_cast<uchar>(pixel >> 16) : red);
+      iconPixels_.push_back(opaque ? static_cast<uchar>(pixel >> 8) : green);
+      iconPixels_.push_back(opaque ? static_cast<uchar>(pixel) : blue);
+      iconPixels_.push_back(static_cast<uchar>(pixel >> 24));
+    }
+    icon_ = std::make_unique<Fl_RGB_Image>(iconPixels_.data(), image->width, image->height, 4);
+  } else {
+    const Fl_Pixmap pixmap(kIconXpm);
+    icon_ = std::make_unique<Fl_RGB_Image>(&pixmap, FL_BACKGROUND_COLOR);
+  }
   Fl_Window::default_icon(icon_.get());
 #endif
 }

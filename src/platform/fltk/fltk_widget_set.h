@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/fltk/display.h"
 #include "ui/widget_set.h"
@@ -44,6 +45,8 @@ class FltkWidgetSet final : public ui::WidgetSet {
   std::string executablePath_;
   // Window class and icon name of every window; FLTK keeps the pointer, not a copy.
   std::string title_;
+  // The icon's RGBA pixels, which the image only points at.
+  std::vector<unsigned char> iconPixels_;
   std::unique_ptr<Fl_RGB_Image> icon_;
   bool quit_ = false;
 };
