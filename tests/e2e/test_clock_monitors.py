@@ -228,9 +228,9 @@ class RandrPrimaryTest(MonitorCase):
                 self.check_window((x, y, w, h), corner, what)
                 self.check_error_box((x, y, w, h), what)
 
-    def test_without_a_primary_output_the_first_xinerama_screen(self):
-        # RandR's own Xinerama screens list the outputs in CRTC order when none is
-        # primary; the first here is DUMMY0, on the right.
+    def test_without_a_primary_output_the_first_monitor(self):
+        # RandR lists its monitors in CRTC order when none is primary, as its Xinerama
+        # screens do; the first here is DUMMY0, on the right.
         self.server.arrange({"DUMMY0": (1920, 1080, 1280, 0), "DUMMY1": (1280, 1024, 0, 0)},
                             None)
         self.assertFalse(any(m[4] for m in self.server.monitors().values()))
@@ -240,16 +240,10 @@ class RandrPrimaryTest(MonitorCase):
 @need_root
 class RandrWithoutXineramaTest(RandrPrimaryTest):
     """The same, with Xinerama hidden from the programs (a preloaded library answers that
-    it is not there), as on a server with RandR alone: only RandR names the primary
-    monitor, and without a primary output the whole screen is used."""
+    it is not there), as on a server with RandR alone: RandR's monitors alone place the
+    window, on the primary one or, without one, on the first, never across two."""
 
     PRELOAD = [("QUORVEL_HIDE_XINERAMA", "tests/e2e/libhide_xinerama.so")]
-
-    def test_without_a_primary_output_the_first_xinerama_screen(self):
-        self.server.arrange({"DUMMY0": (1920, 1080, 1280, 0), "DUMMY1": (1280, 1024, 0, 0)},
-                            None)
-        self.check_window((0, 0, 3200, 1080), ((3200 - 424) // 2, (1080 - 174) // 2),
-                          "no primary output, no Xinerama: the whole screen")
 
 
 @need_root

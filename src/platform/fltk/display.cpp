@@ -73,17 +73,33 @@ struct Freer {
 template <typename T, void (*Free)(T*)>
 using Owned = std::unique_ptr<T, Freer<T, Free>>;
 
-// The CRTC that shows RandR's primary output, or false when the server names no primary
-// output (RandR before 1.3, or none chosen) or that output is off.
-bool randrPrimary(Display* display, core::Rect& monitor) {
-  int eventBase = 0;
-  int errorBase = 0;
-  int major = 0;
-  int minor = 0;
-  if (!XRRQueryExtension(display, &eventBase, &errorBase) ||
-      !XRRQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) {
+// RandR 1.5's monitors, active ones only, in one round trip: the primary one, or the
+// first where none is primary, which is also the first screen RandR's Xinerama lists.
+// False when the server lists none.
+bool randrMonitor(Display* display, core::Rect& monitor) {
+  int count = 0;
+  const Owned<XRRMonitorInfo, XRRFreeMonitors> monitors(
+      XRRGetMonitors(display, DefaultRootWindow(display), True, &count));
+  if (!monitors || count <= 0) {
     return false;
   }
+  const XRRMonitorInfo* chosen = monitors.get();
+  for (int i = 0; i < count; ++i) {
+    if (monitors.get()[i].primary) {
+      chosen = &monitors.get()[i];
+      break;
+    }
+  }
+  if (chosen->width <= 0 || chosen->height <= 0) {
+    return false;
+  }
+  monitor = {chosen->x, chosen->y, chosen->width, chosen->height};
+  return true;
+}
+
+// Before RandR 1.5: the CRTC that shows the primary output, or false when the server
+// names no primary output (before 1.3, or none chosen) or that output is off.
+bool randrPrimaryOutput(Display* display, core::Rect& monitor) {
   const Window root = DefaultRootWindow(display);
   const RROutput primary = XRRGetOutputPrimary(display, root);
   if (primary == None) {
@@ -108,11 +124,26 @@ bool randrPrimary(Display* display, core::Rect& monitor) {
   return true;
 }
 
+bool randrChoice(Display* display, core::Rect& monitor) {
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XRRQueryExtension(display, &eventBase, &errorBase) ||
+      !XRRQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) {
+    return false;
+  }
+  if (major > 1 || minor >= 5) {
+    return randrMonitor(display, monitor);
+  }
+  return randrPrimaryOutput(display, monitor);
+}
+
 }  // namespace
 
 core::Rect primaryMonitor() {
   core::Rect monitor;
-  if (randrPrimary(fl_display, monitor)) {
+  if (randrChoice(fl_display, monitor)) {
     return monitor;
   }
   // FLTK's first screen: the first Xinerama screen, or the whole screen without Xinerama.

@@ -19,8 +19,9 @@ class DisplayUnavailable : public std::runtime_error {
 // display.
 void openDisplay();
 
-// The primary monitor in root-window pixels: RandR's primary output where the server
-// names one, else the first Xinerama screen, else the whole screen.
+// The primary monitor in root-window pixels: where the server has RandR, its primary
+// monitor, or its first where none is primary (before RandR 1.5, only a primary output
+// counts); else the first Xinerama screen; else the whole screen.
 core::Rect primaryMonitor();
 
 }  // namespace fltk
