@@ -45,10 +45,15 @@ else()
   message(STATUS "No src/app/quorvel.xpm: building without a window icon")
 endif()
 
-add_executable(quorvel src/platform/fltk/entry.cpp src/platform/fltk/text_libraries.cpp)
+# Xft, fontconfig and Xcursor are opened on first use (late_library.h), so none of them
+# is on the link line below: the stand-ins need only their headers. They belong to the
+# program, not to quorvel_fltk, so a test or bench may link the libraries.
+add_executable(quorvel
+  src/platform/fltk/cursor_library.cpp
+  src/platform/fltk/entry.cpp
+  src/platform/fltk/late_library.cpp
+  src/platform/fltk/text_libraries.cpp)
 target_link_libraries(quorvel PRIVATE quorvel_app quorvel_fltk)
-# text_libraries.cpp stands in for Xft and fontconfig, which are opened when text is
-# first drawn, so neither is on the link line below; it needs their headers only.
 find_package(Freetype REQUIRED)
 target_include_directories(quorvel SYSTEM PRIVATE ${FREETYPE_INCLUDE_DIRS})
 
@@ -58,7 +63,7 @@ target_include_directories(quorvel SYSTEM PRIVATE ${FREETYPE_INCLUDE_DIRS})
 # then drops the shared FLTK and whatever else nothing calls.
 find_library(FLTK_STATIC_LIBRARY libfltk.a REQUIRED)
 set(fltk_static_deps)
-foreach(lib Xrender Xcursor Xfixes Xext Xinerama)
+foreach(lib Xrender Xfixes Xext Xinerama)
   find_library(fltk_dep_${lib} ${lib} REQUIRED)
   list(APPEND fltk_static_deps ${fltk_dep_${lib}})
 endforeach()

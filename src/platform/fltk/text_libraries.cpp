@@ -9,61 +9,26 @@
 // on standard error before the program ends with exit code 1.
 
 #include <X11/Xft/Xft.h>
-#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
-#include <cerrno>
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
+
+#include "platform/fltk/late_library.h"
 
 namespace {
 
-constexpr const char* kXft = "libXft.so.2";
-constexpr const char* kFontconfig = "libfontconfig.so.1";
-
-[[noreturn]] void cannotDrawText(const char* library, const char* why) {
-  std::fprintf(stderr, "%s: cannot load %s, which draws the text of the program's messages: %s\n",
-               program_invocation_short_name, library, why != nullptr ? why : "not found");
-  std::fflush(stderr);
-  std::_Exit(1);
-}
-
-void* opened(const char* library) {
-  void* handle = dlopen(library, RTLD_LAZY | RTLD_LOCAL);
-  if (handle == nullptr) {
-    cannotDrawText(library, dlerror());
-  }
-  return handle;
-}
-
-template <typename Function>
-Function found(void* handle, const char* library, const char* name) {
-  void* function = dlsym(handle, name);
-  if (function == nullptr) {
-    cannotDrawText(library, dlerror());
-  }
-  return reinterpret_cast<Function>(function);
-}
-
-void* xftLibrary() {
-  static void* const library = opened(kXft);
-  return library;
-}
-
-void* fontconfigLibrary() {
-  static void* const library = opened(kFontconfig);
-  return library;
-}
+constexpr const char* kDrawsText = "draws the text of the program's messages";
+fltk::LateLibrary xftLibrary("libXft.so.2", kDrawsText);
+fltk::LateLibrary fontconfigLibrary("libfontconfig.so.1", kDrawsText);
 
 template <typename Function>
 Function xft(const char* name) {
-  return found<Function>(xftLibrary(), kXft, name);
+  return xftLibrary.function<Function>(name);
 }
 
 template <typename Function>
 Function fontconfig(const char* name) {
-  return found<Function>(fontconfigLibrary(), kFontconfig, name);
+  return fontconfigLibrary.function<Function>(name);
 }
 
 }  // namespace
