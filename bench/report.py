@@ -299,9 +299,17 @@ def main():
         ws = win.get("start_up")
         if ws:
             a, b = ws["quorvel.exe"]["paint_ms"], ws["minimal Win32 window"]["paint_ms"]
-            add(f"| start-up under Wine within 10% of a minimal Win32 window | "
-                f"{a['median']:.0f} ms vs {b['median']:.0f} ms ({a['median'] / b['median']:.2f}) "
-                f"| {verdict(a['median'] <= 1.1 * b['median'])} |")
+            c = ws.get("minimal window with common controls 6")
+            if c:
+                c = c["paint_ms"]
+                add(f"| start-up under Wine within 1.10 of the minimal window with the same "
+                    f"manifest (and comctl32 6 initialised, as quorvel.exe does) | "
+                    f"{a['median']:.0f} ms vs {c['median']:.0f} ms "
+                    f"({a['median'] / c['median']:.2f}) | "
+                    f"{verdict(a['median'] <= 1.1 * c['median'])} |")
+            add(f"| start-up under Wine within 10% of the bare minimal Win32 window (no "
+                f"manifest) | {a['median']:.0f} ms vs {b['median']:.0f} ms "
+                f"({a['median'] / b['median']:.2f}) | {verdict(a['median'] <= 1.1 * b['median'])} |")
     add("")
 
     add("## Where the memory goes")
