@@ -32,27 +32,30 @@ class FormWindow final : public ui::NativeWindow {
   void show() override {
     // FLTK maps the window asking for static gravity, which puts the client area rather
     // than the frame at the position, and first pulls a window that would hang off the
-    // screen back onto it. Holding the server while FLTK maps it lets both be put right
-    // before the window manager reads anything: north-west gravity and the form's own
-    // position, even partly off a screen smaller than the window.
+    // screen back onto it. Both are put right in the moment between FLTK making the
+    // window and mapping it (map_hook.cpp), with the fixed frame and the first picture:
+    // north-west gravity and the form's own position, even partly off a screen smaller
+    // than the window. So the window manager reads them with the map request, and the
+    // server is held only while FLTK maps the window, for a map that bypasses the hook.
     XGrabServer(fl_display);
-    const bool askedBeforeMap = showPreparingMap(widget_, [this](unsigned long xid) {
+    const bool preparedBeforeMap = showPreparingMap(widget_, [this](unsigned long xid) {
       askForFixedFrame(xid);
+      askForPlace(xid, wanted_);
       widget_.paintBeforeMap(xid);
     });
     const Window xid = fl_xid(&widget_);
-    askForPlace(xid, wanted_);
+    // Should the map not have passed through the hook, at least before a window manager
+    // held off by the grab reads anything.
+    if (!preparedBeforeMap) {
+      askForFixedFrame(xid);
+      askForPlace(xid, wanted_);
+    }
+    XUngrabServer(fl_display);
+    XFlush(fl_display);
     // The first paint, which FLTK makes at the first Expose, is then of the whole window.
     // Otherwise it would bring only the boxes the hidden update marked: the pupils alone
     // on an unpainted window for a moment, and the rest after them.
     widget_.redraw();
-    // Normally done just before FLTK's map (see map_hook.cpp); should that not have run,
-    // at least before a window manager held off by the grab reads anything.
-    if (!askedBeforeMap) {
-      askForFixedFrame(xid);
-    }
-    XUngrabServer(fl_display);
-    XFlush(fl_display);
   }
 
   // The window manager decides the keyboard focus, so it is asked to activate the window
