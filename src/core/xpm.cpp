@@ -152,7 +152,8 @@ std::optional<Image> decodeXpm(std::span<const char* const> lines) {
   std::sort(palette.begin(), palette.end());
   Image image{*width, *height, {}};
   image.pixels.reserve(static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height));
-  // A pixel's colour, from a table when one character names it (nearly every image).
+  // A pixel's colour: from a table when one character names it (nearly every image),
+  // else looked up in the sorted palette.
   std::array<std::optional<std::uint32_t>, 256> byChar{};
   if (chars == 1) {
     for (const auto& [key, colour] : palette) {
@@ -160,9 +161,6 @@ std::optional<Image> decodeXpm(std::span<const char* const> lines) {
     }
   }
   auto colourAt = [&](std::string_view name) -> std::optional<std::uint32_t> {
-    if (chars == 1) {
-      return byChar[static_cast<unsigned char>(name[0])];
-    }
     const std::uint32_t key = keyOf(name);
     const auto found = std::lower_bound(palette.begin(), palette.end(), key,
                                         [](const std::pair<std::uint32_t, std::uint32_t>& entry,
@@ -183,7 +181,8 @@ std::optional<Image> decodeXpm(std::span<const char* const> lines) {
       return std::nullopt;
     }
     for (std::size_t x = 0; x < rowLength; x += chars) {
-      const auto colour = colourAt(row.substr(x, chars));
+      const auto colour =
+          chars == 1 ? byChar[static_cast<unsigned char>(row[x])] : colourAt(row.substr(x, chars));
       if (!colour) {
         return std::nullopt;
       }
