@@ -44,7 +44,11 @@ PROGRAMS = {
     "xeyes": ["xeyes", "-geometry", "+600+0"],
 }
 # The same program with FLTK linked in statically: what the shared library costs.
+PACKAGED = "quorvel (the package's build)"
 VARIANTS = {
+    # What users of the .deb run: Debian's hardened flags (-O2, the stack protector,
+    # -z now, ...), built by bench/run.sh as debian/rules builds the package.
+    PACKAGED: [os.path.join(BUILD, "..", "bench-package", "quorvel")],
     "quorvel (static FLTK)": [os.path.join(BUILD, "quorvel_static_fltk")],
     "quorvel (static FLTK and C++ runtime)": [os.path.join(BUILD, "quorvel_static_runtime")],
 }

@@ -19,6 +19,8 @@ PEERS = ("xclock", "oclock", "xeyes")
 # quorvel's first paint may come.
 FLOOR = "bare Xlib window"
 FLOOR_RATIO = 1.25
+# What users of the .deb run (bench.py).
+PACKAGED = "quorvel (the package's build)"
 
 # DLLs every Windows installation has (Windows 10 and later for the api-ms-win-crt set).
 SYSTEM_DLLS = {
@@ -179,7 +181,7 @@ def main():
     add("|---|---|---|---|---|")
     add(f"| quorvel as built | {fmt(q['paint_ms'])} | {fmt(q.get('cpu_ms'))} | "
         f"{fmt(q['rss_kb'], '', 0)} | {fmt(q['pss_kb'], '', 0)} |")
-    for name in ("quorvel (static FLTK)", "quorvel (static FLTK and C++ runtime)"):
+    for name in (PACKAGED, "quorvel (static FLTK)", "quorvel (static FLTK and C++ runtime)"):
         if name in s:
             v = s[name]
             add(f"| {name} | {fmt(v['paint_ms'])} | {fmt(v.get('cpu_ms'))} | "
@@ -276,6 +278,16 @@ def main():
             f"{q['paint_ms']['median']:.1f} ms vs {f['median']:.1f} ms "
             f"({ratio(q['paint_ms'], f)}) | "
             f"{verdict(q['paint_ms']['median'] <= FLOOR_RATIO * f['median'])} |")
+    p = s.get(PACKAGED)
+    if p and p.get("paint_ms"):
+        a, o = p["paint_ms"]["median"], s["oclock"]["paint_ms"]["median"]
+        add(f"| the package's build: first paint no more than oclock's | {a:.1f} ms vs "
+            f"{o:.1f} ms ({a / o:.2f}) | {verdict(a <= o)} |")
+        if FLOOR in s:
+            f = s[FLOOR]["paint_ms"]["median"]
+            add(f"| the package's build: first paint within {FLOOR_RATIO} times the bare Xlib "
+                f"window's | {a:.1f} ms vs {f:.1f} ms ({a / f:.2f}) | "
+                f"{verdict(a <= FLOOR_RATIO * f)} |")
     ticks = max(idle["ticks_in_window"], 1)
     per_tick = idle["quorvel"]["voluntary"] / ticks
     waits = r.get("wake_sources", {}).get("quorvel", {}).get("sample_waits", [])

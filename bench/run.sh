@@ -15,6 +15,16 @@ jobs=${JOBS:-2}
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON -DQUORVEL_TESTS=OFF >/dev/null
 cmake --build build/bench -j"$jobs"
 
+# The program as the package builds it, which is what users of the .deb run: debian/rules
+# has dh build it with no CMake build type and Debian's hardened flags.
+if command -v dpkg-buildflags >/dev/null 2>&1; then
+  flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+  cmake -S . -B build/bench-package -DCMAKE_BUILD_TYPE=None -DQUORVEL_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
+  cmake --build build/bench-package -j"$jobs" --target quorvel
+fi
+
 # The Windows program, when the MinGW-w64 toolchain is installed; in a build directory of
 # the benchmark's own, with the windows preset's settings.
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
