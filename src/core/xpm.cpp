@@ -27,24 +27,24 @@ std::optional<int> hexDigit(char c) {
 }
 
 // "#rrggbb" or "#rrrrggggbbbb" (the high byte of each channel kept); nothing otherwise.
-std::optional<std::uint32_t> hexColour(std::string_view spec) {
-  if (spec.size() < 2 || spec[0] != '#') {
+std::optional<std::uint32_t> hexColour(std::string_view written) {
+  if (written.size() < 2 || written[0] != '#') {
     return std::nullopt;
   }
-  spec.remove_prefix(1);
-  if (spec.size() != 6 && spec.size() != 12) {
+  written.remove_prefix(1);
+  if (written.size() != 6 && written.size() != 12) {
     return std::nullopt;
   }
-  const std::size_t perChannel = spec.size() / 3;
+  const std::size_t perChannel = written.size() / 3;
   std::uint32_t rgb = 0;
   for (std::size_t channel = 0; channel < 3; ++channel) {
-    const auto high = hexDigit(spec[channel * perChannel]);
-    const auto low = hexDigit(spec[channel * perChannel + 1]);
+    const auto high = hexDigit(written[channel * perChannel]);
+    const auto low = hexDigit(written[channel * perChannel + 1]);
     if (!high || !low) {
       return std::nullopt;
     }
     for (std::size_t i = 2; i < perChannel; ++i) {
-      if (!hexDigit(spec[channel * perChannel + i])) {
+      if (!hexDigit(written[channel * perChannel + i])) {
         return std::nullopt;
       }
     }
@@ -93,8 +93,8 @@ bool isKey(std::string_view word) {
 
 // A colour line's colour for colour displays (key "c"): a pixel value, or nothing when
 // the line has none this decoder can read.
-std::optional<std::uint32_t> colourOf(std::string_view spec) {
-  const auto parts = words(spec);
+std::optional<std::uint32_t> colourOf(std::string_view keysAndColours) {
+  const auto parts = words(keysAndColours);
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     if (parts[i] != "c") {
       continue;

@@ -81,8 +81,8 @@ def drawn_icon(face):
     width, height, count, chars = (int(v) for v in lines[0].split()[:4])
     palette = {}
     for line in lines[1:1 + count]:
-        spec = line[chars:].split()
-        value = spec[spec.index("c") + 1]
+        keys = line[chars:].split()
+        value = keys[keys.index("c") + 1]
         palette[line[:chars]] = face if value == "None" else 0xFF000000 | int(value[1:], 16)
     rows = lines[1 + count:1 + count + height]
     return [width, height] + [palette[row[x:x + chars]] for row in rows

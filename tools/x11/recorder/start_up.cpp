@@ -94,37 +94,34 @@ int timeStartUp(Display* display, char** argv, const StartUpOptions& options) {
   int damages = 0;
   bool unread = true;
   XEvent event;
+  // Handles the next `count` queued events; true when any of them drew on the window.
+  auto takeQueued = [&](int count) {
+    bool drawn = false;
+    for (; count > 0; --count) {
+      XNextEvent(display, &event);
+      if (drawnOn(watch.handle(event))) {
+        ++damages;
+        drawn = true;
+      }
+    }
+    return drawn;
+  };
   for (;;) {
     if (unread) {
       unread = false;
       // What the server has sent already was drawn before this read, and is timed now.
-      for (int queued = XEventsQueued(display, QueuedAfterReading); queued > 0; --queued) {
-        XNextEvent(display, &event);
-        if (drawnOn(watch.handle(event))) {
-          ++damages;
-          lastDamage = nowMs();
-        }
+      if (takeQueued(XEventsQueued(display, QueuedAfterReading))) {
+        lastDamage = nowMs();
       }
       if (const auto glance = glanceAt(display, window)) {
         const double read = nowMs();
         // The server sends events and replies in the order it makes them, so the events
         // Xlib queued while it waited for the reply came from drawing done before the
         // picture was taken, and those still to be read from drawing done after.
-        bool drawnBefore = false;
-        for (int queued = XEventsQueued(display, QueuedAlready); queued > 0; --queued) {
-          XNextEvent(display, &event);
-          if (drawnOn(watch.handle(event))) {
-            ++damages;
-            drawnBefore = true;
-          }
-        }
+        const bool drawnBefore = takeQueued(XEventsQueued(display, QueuedAlready));
         bool drawnAfter = false;
-        while (XPending(display) > 0) {
-          XNextEvent(display, &event);
-          if (drawnOn(watch.handle(event))) {
-            ++damages;
-            drawnAfter = true;
-          }
+        while (const int pending = XPending(display)) {
+          drawnAfter = takeQueued(pending) || drawnAfter;
         }
         if (pictures.empty() || pictures.back().hash != glance->hash) {
           pictures.push_back({drawnBefore ? read : lastDamage, glance->hash});
