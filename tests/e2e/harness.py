@@ -96,6 +96,22 @@ def program_path():
     return path
 
 
+def faketime_preload():
+    """LD_PRELOAD's entries that fake the program's clock: libfaketime, with the build's
+    faketime_alone in front of it, which keeps libfaketime from sharing its clock through
+    a semaphore it goes on using after closing it (tests/e2e/faketime_alone.cpp)."""
+    # Beside the program, or in the Linux build for a program wrapped elsewhere.
+    name = os.path.join("tests", "e2e", "libfaketime_alone.so")
+    places = [os.environ.get("QUORVEL_FAKETIME_ALONE") or
+              os.path.join(os.path.dirname(program_path()), name),
+              os.path.join(REPO, "build", "linux", name)]
+    for alone in places:
+        if os.path.exists(alone):
+            return f"{alone} {FAKETIME_LIB}"
+    raise RuntimeError(f"no faketime_alone at {places[0]}; build the tests or set "
+                       "QUORVEL_FAKETIME_ALONE")
+
+
 def artifacts_dir():
     path = os.environ.get("QUORVEL_E2E_ARTIFACTS") or os.path.join(
         os.path.dirname(program_path()), "e2e-artifacts")
@@ -496,7 +512,7 @@ class FakeClock:
         os.replace(temporary, self.path)
 
     def env(self):
-        return {"LD_PRELOAD": FAKETIME_LIB, "FAKETIME_TIMESTAMP_FILE": self.path,
+        return {"LD_PRELOAD": faketime_preload(), "FAKETIME_TIMESTAMP_FILE": self.path,
                 "FAKETIME_NO_CACHE": "1"}
 
 

@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import FAKETIME_LIB, START_TIMEOUT, ClockTestCase, program_path
+from harness import START_TIMEOUT, ClockTestCase, faketime_preload, program_path
 from test_clock_start import helper
 
 
@@ -98,7 +98,7 @@ class ErrorOutsideAHandlerTest(ClockTestCase):
     def test_failed_paint_says_what_went_wrong_and_ends_with_one(self):
         # std::bad_alloc from inside the first paint: every filled arc fails.
         stderr = self.fails_with_one("QUORVEL_FAIL_PAINT", "tests/e2e/libfail_paint.so",
-                                     "after a paint failed", FAKETIME_LIB)
+                                     "after a paint failed", faketime_preload())
         naming = [line for line in stderr.splitlines() if "bad_alloc" in line]
         self.assertEqual(naming, ["quorvel: std::bad_alloc"], f"stderr: {stderr}")
         self.assertNotIn("terminate", stderr)

@@ -176,7 +176,7 @@ class MonitorCase(ClockTestCase):
 
     def check_window(self, monitor, corner, what):
         program = self.launch(extra_env={"LD_PRELOAD": " ".join(self.preload() +
-                                                                [harness.FAKETIME_LIB])})
+                                                                [harness.faketime_preload()])})
         x, y, w, h, state = program.geometry()
         if ((x, y), (w, h), state) != (corner, (CLIENT_WIDTH, CLIENT_HEIGHT), "IsViewable"):
             self.fail_with_screenshot(

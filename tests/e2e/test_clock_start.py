@@ -10,8 +10,8 @@ import unittest
 import errorbox_screen
 import harness
 import recorder  # tools/x11, which the harness puts on the path
-from harness import (DESIGN_LEFT_EYE, DESIGN_RIGHT_EYE, FAKETIME_LIB, PUPIL_COLOUR,
-                     START_TIMEOUT, ClockTestCase, Image, expected_pupils, gaze_at,
+from harness import (DESIGN_LEFT_EYE, DESIGN_RIGHT_EYE, PUPIL_COLOUR, START_TIMEOUT,
+                     ClockTestCase, Image, expected_pupils, faketime_preload, gaze_at,
                      program_path, wait_for)
 
 DAY = "2026-12-16"
@@ -111,8 +111,9 @@ class PictureWithTheMapTest(ClockTestCase):
         stopper = helper("QUORVEL_STOP_AFTER_MAP", "tests/e2e/libstop_after_map.so")
         for hour, minute in ((3, 15), (10, 40)):
             with self.subTest(time=f"{hour}:{minute:02}"):
+                preload = f"{stopper} {faketime_preload()}"
                 program = self.launch(f"{DAY} {hour:02}:{minute:02}:10",
-                                      extra_env={"LD_PRELOAD": f"{stopper} {FAKETIME_LIB}"})
+                                      extra_env={"LD_PRELOAD": preload})
                 self.addCleanup(lambda p=program: p.running() and
                                 os.killpg(p.proc.pid, signal.SIGCONT))
                 wait_for(lambda: process_state(program.proc.pid) == "T",
@@ -170,7 +171,7 @@ class RefusedTimerTest(ClockTestCase):
         shim = helper("QUORVEL_REFUSE_TIMERS", "tests/e2e/librefuse_timers.so")
         watch = Watch(self.server, "Quorvel")
         self.addCleanup(watch.stop)
-        program = self.launch(extra_env={"LD_PRELOAD": f"{shim} {FAKETIME_LIB}"},
+        program = self.launch(extra_env={"LD_PRELOAD": f"{shim} {faketime_preload()}"},
                               find_window=False)
         box = errorbox_screen.find_box(self.server, "quorvel", program)
         return watch, program, box
@@ -196,7 +197,8 @@ class RefusedTimerTest(ClockTestCase):
             exit_code = program.wait_exit()
         except subprocess.TimeoutExpired:
             self.fail_with_screenshot(f"still running after {answer}")
-        self.assertEqual(exit_code, code, f"exit code after {answer} ({keys})")
+        self.assertEqual(exit_code, code,
+                         f"exit code after {answer} ({keys}); stderr: {program.stderr()}")
         time.sleep(harness.SETTLE_SECONDS)
         watch.stop()
         clock_maps = [m for m in watch.mapped("Quorvel") if not m.override_redirect]
@@ -211,7 +213,7 @@ class MissingTextLibraryTest(ClockTestCase):
 
     def without(self, library, *preload):
         shim = helper("QUORVEL_HIDE_LIBRARIES", "tests/e2e/libhide_libraries.so")
-        return {"LD_PRELOAD": " ".join([shim, *preload, FAKETIME_LIB]),
+        return {"LD_PRELOAD": " ".join([shim, *preload, faketime_preload()]),
                 "QUORVEL_HIDDEN_LIBRARIES": library}
 
     def test_clock_runs_and_an_error_box_ends_it_with_a_message(self):

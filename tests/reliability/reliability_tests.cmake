@@ -6,7 +6,7 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(_quorvel_reliability_env
-    "QUORVEL_PROGRAM=$<TARGET_FILE:quorvel>;PYTHONDONTWRITEBYTECODE=1;QUORVEL_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/reliability-artifacts")
+    "QUORVEL_PROGRAM=$<TARGET_FILE:quorvel>;PYTHONDONTWRITEBYTECODE=1;QUORVEL_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/reliability-artifacts;QUORVEL_FAKETIME_ALONE=$<TARGET_FILE:faketime_alone>")
 
 # name, unittest module, timeout in seconds
 foreach(run IN ITEMS "soak;soak;120" "locales;locale_sweep;300" "time_moves;time_moves;180"
@@ -33,7 +33,7 @@ elseif(QUORVEL_VALGRIND)
   set_tests_properties(reliability_memcheck PROPERTIES
     TIMEOUT 300
     LABELS "reliability;memcheck"
-    ENVIRONMENT "QUORVEL_MEMCHECK_DIR=${CMAKE_BINARY_DIR}/reliability-artifacts/memcheck")
+    ENVIRONMENT "QUORVEL_MEMCHECK_DIR=${CMAKE_BINARY_DIR}/reliability-artifacts/memcheck;QUORVEL_FAKETIME_ALONE=$<TARGET_FILE:faketime_alone>")
 else()
   message(STATUS "valgrind not found: reliability_memcheck is not registered")
 endif()
