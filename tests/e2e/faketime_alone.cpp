@@ -23,18 +23,18 @@ extern "C" sem_t* sem_open(const char* name, int flags, ...) {
     return SEM_FAILED;
   }
   using Open = sem_t* (*)(const char*, int, ...);
-  static const auto open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "sem_open"));
-  if (open == nullptr) {
+  static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "sem_open"));
+  if (real == nullptr) {
     errno = ENOSYS;
     return SEM_FAILED;
   }
   if ((flags & O_CREAT) == 0) {
-    return open(name, flags);
+    return real(name, flags);
   }
   va_list rest;
   va_start(rest, flags);
   const auto mode = static_cast<mode_t>(va_arg(rest, unsigned));
   const unsigned value = va_arg(rest, unsigned);
   va_end(rest);
-  return open(name, flags, mode, value);
+  return real(name, flags, mode, value);
 }

@@ -96,20 +96,23 @@ def program_path():
     return path
 
 
+def helper(variable, name):
+    """A test helper the build makes: where `variable` says, else beside the program, else
+    in the Linux build (for a program a test has wrapped in a script elsewhere)."""
+    places = [os.environ.get(variable) or os.path.join(os.path.dirname(program_path()), name),
+              os.path.join(REPO, "build", "linux", name)]
+    for path in places:
+        if os.path.exists(path):
+            return path
+    raise RuntimeError(f"no {name} at {places[0]}; build the tests or set {variable}")
+
+
 def faketime_preload():
     """LD_PRELOAD's entries that fake the program's clock: libfaketime, with the build's
     faketime_alone in front of it, which keeps libfaketime from sharing its clock through
     a semaphore it goes on using after closing it (tests/e2e/faketime_alone.cpp)."""
-    # Beside the program, or in the Linux build for a program wrapped elsewhere.
-    name = os.path.join("tests", "e2e", "libfaketime_alone.so")
-    places = [os.environ.get("QUORVEL_FAKETIME_ALONE") or
-              os.path.join(os.path.dirname(program_path()), name),
-              os.path.join(REPO, "build", "linux", name)]
-    for alone in places:
-        if os.path.exists(alone):
-            return f"{alone} {FAKETIME_LIB}"
-    raise RuntimeError(f"no faketime_alone at {places[0]}; build the tests or set "
-                       "QUORVEL_FAKETIME_ALONE")
+    alone = helper("QUORVEL_FAKETIME_ALONE", "tests/e2e/libfaketime_alone.so")
+    return f"{alone} {FAKETIME_LIB}"
 
 
 def artifacts_dir():

@@ -6,8 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import START_TIMEOUT, ClockTestCase, faketime_preload, program_path
-from test_clock_start import helper
+from harness import START_TIMEOUT, ClockTestCase, faketime_preload, helper, program_path
 
 
 class CloseTest(ClockTestCase):

@@ -12,17 +12,9 @@ import harness
 import recorder  # tools/x11, which the harness puts on the path
 from harness import (DESIGN_LEFT_EYE, DESIGN_RIGHT_EYE, PUPIL_COLOUR, START_TIMEOUT,
                      ClockTestCase, Image, expected_pupils, faketime_preload, gaze_at,
-                     program_path, wait_for)
+                     helper, wait_for)
 
 DAY = "2026-12-16"
-
-
-def helper(variable, name):
-    """A test helper the build makes, found beside the program unless `variable` says."""
-    path = os.environ.get(variable) or os.path.join(os.path.dirname(program_path()), name)
-    if not os.path.exists(path):
-        raise RuntimeError(f"no {name} at {path}; build the tests or set {variable}")
-    return path
 
 
 class Watch(recorder.Recorder):
