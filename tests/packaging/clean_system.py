@@ -13,11 +13,13 @@
         system.stop(proc)
         system.copy_in(host_path, inside_path)
         system.path(inside_path)          the host's path of a file inside
+        system.processes()                the processes running in it, by their root
         system.add_user_with_sudo(name)   a user whom sudo lets run anything, no password
         system.apt_install(*packages, user=None)
         system.label                      "bookworm/amd64", for messages
     tail(text)                            the last lines of a log, for a message
     mounts_under(path)                    the mount points this process sees under path
+    processes_rooted_at(path)             the processes whose root directory is path
 
 Each system is a fresh copy of its image under build/chroots/work/<name>; the trees of
 test processes that were killed are removed by the next CleanSystem. A command runs
@@ -254,17 +256,19 @@ def mounts_under(path):
     return found
 
 
-def _processes_rooted_in(path):
-    path = os.path.realpath(path)
+def processes_rooted_at(path):
+    """The processes whose root directory is `path`, known by its device and inode. The
+    text of /proc/PID/root is no help: for a process in another mount namespace, the kernel
+    writes it from that namespace's root, and from inside a chroot or a container the path
+    reads as the one on the machine outside, not as this process sees it."""
+    here = os.stat(path)
     found = []
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
+    for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
-            root = os.readlink(f"/proc/{pid}/root")
+            there = os.stat(f"/proc/{pid}/root")
         except OSError:
-            continue
-        if root == path or root.startswith(path + "/"):
+            continue  # ended, or a kernel thread
+        if (there.st_dev, there.st_ino) == (here.st_dev, here.st_ino):
             found.append(int(pid))
     return found
 
@@ -357,6 +361,10 @@ class CleanSystem:
     def path(self, inside):
         """The host's path of `inside`, a path in this system."""
         return os.path.join(self.root, inside.lstrip("/"))
+
+    def processes(self):
+        """The pids, in this process's namespace, of the processes running in this system."""
+        return processes_rooted_at(self.root)
 
     def copy_in(self, host_path, inside_path, mode=None):
         """Copies a file or a tree from the host to `inside_path` in this system."""
@@ -504,13 +512,15 @@ class CleanSystem:
     def _remove(self):
         # What is left of commands whose first process ended: none should be, since
         # their namespace ended too, but a tree is never removed under a running program.
-        for pid in _processes_rooted_in(self.root):
+        # Nothing here chroots further into a subfolder of a system, so a process of the
+        # system has its very root.
+        for pid in processes_rooted_at(self.root):
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
         deadline = time.monotonic() + 10
-        while _processes_rooted_in(self.root) and time.monotonic() < deadline:
+        while processes_rooted_at(self.root) and time.monotonic() < deadline:
             time.sleep(0.1)
         left = mounts_under(self.root)
         if left:

@@ -202,19 +202,25 @@ class InChroot(harness.Quorvel):
         raise AssertionError(f"{self.system.label}: no Quorvel window within {timeout} s; "
                              f"its output: {self.stderr()}")
 
-    def maps_deleted_program(self):
-        """True when a process of the system has /usr/bin/quorvel mapped from a file that
-        is no longer there (under qemu too, which maps the program it runs)."""
-        root = os.path.realpath(self.system.root)
-        for pid in filter(str.isdigit, os.listdir("/proc")):
+    def program_file(self):
+        """The device and inode of the system's /usr/bin/quorvel now."""
+        found = os.stat(self.system.path("/usr/bin/quorvel"))
+        return found.st_dev, found.st_ino
+
+    def maps_replaced_program(self, old):
+        """True when a process of the system still maps the file `old` (device, inode),
+        under qemu too, which maps the program it runs, and that file has no name left.
+        Processes and files are known by what they are: from inside a chroot or a
+        container, the paths /proc writes for another mount namespace are the outer
+        machine's."""
+        for pid in self.system.processes():
             try:
-                if os.readlink(f"/proc/{pid}/root") != root:
-                    continue
-                with open(f"/proc/{pid}/maps") as f:
-                    if any(line.rstrip().endswith("/usr/bin/quorvel (deleted)") for line in f):
+                for area in os.listdir(f"/proc/{pid}/map_files"):
+                    mapped = os.stat(f"/proc/{pid}/map_files/{area}")
+                    if (mapped.st_dev, mapped.st_ino) == old and mapped.st_nlink == 0:
                         return True
             except OSError:
-                continue
+                continue  # ended meanwhile
         return False
 
 
@@ -270,12 +276,15 @@ class InstalledTest(harness.ClockTestCase):
         names_before = program.properties(None, "WM_NAME", "WM_CLASS", "WM_ICON_NAME")
 
         if self.UPGRADE:
+            before = program.program_file()
             system.copy_in(DEBS[2], "/tmp/" + os.path.basename(DEBS[2]))
             system.apt_install("/tmp/" + os.path.basename(DEBS[2]))
             self.assertEqual(self.version_installed(), f"{version()}-2",
                              self.step("apt did not upgrade to revision 2"))
             # The running clock's file was replaced under it, as dpkg replaces every file.
-            self.assertTrue(program.maps_deleted_program(),
+            self.assertNotEqual(program.program_file(), before,
+                                self.step("the upgrade left the same program file"))
+            self.assertTrue(program.maps_replaced_program(before),
                             self.step("the running clock's program was not replaced"))
 
         program.clock.set("2026-12-16 03:40:00")
