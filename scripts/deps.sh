@@ -13,6 +13,8 @@
 #                         (mutter, xfwm4)
 #   deps.sh desktops-all  those and every other desktop of the full matrix (KWin, fluxbox,
 #                         weston with Xwayland)
+#   deps.sh contained     what scripts/test-contained.sh makes a fresh system with and
+#                         enters it by (mmdebstrap, systemd-nspawn)
 # Each group has packages installed as usual and "lean" ones installed without what they
 # recommend, where the recommendations are large and nothing here uses them.
 set -eu
@@ -36,6 +38,9 @@ test="$build $windows_release googletest libgtest-dev python3-tk xvfb xauth xdot
       appstream desktop-file-utils"
 # The Windows installer tests also run signed packages, with a CA of their own.
 test="$test openssl osslsigncode"
+# xclip reads the text fields' clipboard by target; IBus is the input-method server the
+# keyboard tests type through.
+test="$test xclip ibus"
 # Xorg with its dummy driver, a server with several monitors, without Xorg's
 # recommendations (GL drivers, logind).
 test_lean="xserver-xorg-core xserver-xorg-video-dummy"
@@ -59,6 +64,9 @@ package_lean="diffoscope-minimal $clean_systems_lean"
 desktops_lean="mutter xfwm4 xfce4-panel wmctrl dbus-daemon"
 desktops_all_lean="$desktops_lean kwin-x11 kwin-style-breeze fluxbox weston xwayland"
 
+# A fresh Debian 12 to run the packaging tests in, entered with chroot or systemd-nspawn.
+contained_lean="mmdebstrap systemd-container"
+
 full="" lean=""
 case "${1:-}" in
   build) full=$build ;;
@@ -67,7 +75,8 @@ case "${1:-}" in
   package) full=$package; lean=$package_lean ;;
   desktops) lean=$desktops_lean ;;
   desktops-all) lean=$desktops_all_lean ;;
-  *) echo "usage: $0 build|test|bench|package|desktops|desktops-all" >&2; exit 2 ;;
+  contained) lean=$contained_lean ;;
+  *) echo "usage: $0 build|test|bench|package|desktops|desktops-all|contained" >&2; exit 2 ;;
 esac
 
 missing_of() {

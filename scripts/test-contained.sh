@@ -1,0 +1,75 @@
+#!/bin/sh
+# Runs the test command's packaging tests (./scripts/test.sh packaging) on a fresh Debian
+# 12 that is not a whole machine, as people run test suites: in a chroot, as sbuild and
+# pbuilder do, or in a container.
+#   scripts/test-contained.sh chroot   entered with chroot, its root a bind mount of its own
+#   scripts/test-contained.sh nspawn   entered with systemd-nspawn
+# The system is made with mmdebstrap (Debian 12 with git, sudo and ca-certificates, as a
+# newcomer's machine), holds a clone of the committed tree in /src, and lives under
+# build/contained/KIND/root; its output goes to build/contained/KIND/test.log. It is left
+# there for a look after the run and made anew by the next one. As root; it takes about
+# as long as the packaging tests do on a whole machine, plus the download of what
+# scripts/deps.sh installs inside. It is not part of the test command.
+set -eu
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+
+case ${1:-} in
+  chroot|nspawn) kind=$1 ;;
+  *) echo "usage: $0 chroot|nspawn" >&2; exit 2 ;;
+esac
+[ "$(id -u)" -eq 0 ] || { echo "$0: makes a system and enters it: run it as root" >&2; exit 1; }
+./scripts/deps.sh contained
+
+top=$repo/build/contained/$kind
+root=$top/root
+log=$top/test.log
+mkdir -p "$top"
+# A removal through a mount still there would reach into this machine's /dev or /proc.
+if grep -qF " $root" /proc/self/mountinfo; then
+  echo "$0: something is still mounted under $root; unmount it (umount -R) first" >&2
+  exit 1
+fi
+rm -rf "$root"
+mirror=http://deb.debian.org
+mmdebstrap --quiet --include=git,sudo,ca-certificates bookworm "$root" \
+  "deb $mirror/debian bookworm main" \
+  "deb $mirror/debian bookworm-updates main" \
+  "deb $mirror/debian-security bookworm-security main"
+git clone -q --no-local "$repo" "$root/src"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+echo "$0: the packaging tests in a fresh Debian 12, entered with $kind; output in $log"
+start=$(date +%s)
+set +e
+case $kind in
+  chroot)
+    # The mounts live in a namespace of their own and end with the run. The bind mount
+    # makes the chroot's root a mount point, as schroot's and most guides' chroots are.
+    # shellcheck disable=SC2016
+    unshare --mount --propagation private sh -eu -c '
+      root=$1
+      mount --bind "$root" "$root"
+      mount -t proc proc "$root/proc"
+      mount -t sysfs sysfs "$root/sys"
+      mount --rbind /dev "$root/dev"
+      exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        sh -c "cd /src && exec ./scripts/test.sh packaging"
+    ' sh "$root" </dev/null >"$log" 2>&1
+    code=$?
+    ;;
+  nspawn)
+    # Not registered with machined nor given a unit of its own: the machines this runs
+    # on need not have systemd running their services. nspawn's own small init is the
+    # container's first process and reaps what the tests leave orphaned.
+    systemd-nspawn --quiet --register=no --keep-unit --as-pid2 --directory="$root" --chdir=/src \
+      --setenv=LANG=C.UTF-8 ./scripts/test.sh packaging </dev/null >"$log" 2>&1
+    code=$?
+    ;;
+esac
+set -e
+minutes=$((($(date +%s) - start + 59) / 60))
+tail -n 15 "$log"
+echo "$0: $kind: exit code $code after about $minutes min; output in $log"
+exit "$code"
