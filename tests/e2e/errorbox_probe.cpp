@@ -1,4 +1,4 @@
-// Runs the real FLTK widget set under the component layer with a form that fails, so the
+// Runs the real Linux widget set under the component layer with a form that fails, so the
 // error box can be driven from outside:
 //   errorbox_probe show    the form's show handler and its click handler throw
 //   errorbox_probe broken  the form's definition is broken, so creating it fails
@@ -9,14 +9,15 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/fltk/fltk_widget_set.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/x11_widget_set.h"
 #include "ui/application.h"
 #include "ui/form.h"
 #include "ui/form_class.h"
 
 namespace {
 
-// Characters that mean something to printf and to FLTK labels, which the box must show
+// Characters that mean something to printf and to toolkits' labels, which the box must show
 // as they are.
 constexpr const char* kFailure = "Probe failure: 100% & @-> %s %n";
 
@@ -92,13 +93,13 @@ int main(int argc, char** argv) {
                                                : mode == "tick" ? kQuiet
                                                                 : kGood}};
   try {
-    fltk::FltkWidgetSet widgetSet(argv[0]);
+    x11::X11WidgetSet widgetSet(argv[0]);
     ui::Application application(widgetSet, definitions);
     application.initialize();
     ProbeForm* form = nullptr;
     application.createForm(form);
     return application.run();
-  } catch (const fltk::DisplayUnavailable& e) {
+  } catch (const x11::DisplayUnavailable& e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;
   }

@@ -1,0 +1,208 @@
+#include "platform/x11/connection.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <map>
+
+namespace x11 {
+
+namespace {
+
+const char* const kNeedsDesktop = "Quorvel needs a graphical desktop";
+
+// Whatever the display was called when it was opened; Xlib cannot be asked once the
+// connection is gone.
+std::string openedName;
+
+// Xlib calls this when the server goes away and must not be returned to. Windows and
+// timers still exist, so leave at once rather than run destructors against a dead
+// connection.
+int onConnectionLost(Display*) {
+  std::fprintf(stderr, "%s: lost the connection to the X display \"%s\"; %s\n",
+               program_invocation_short_name, openedName.c_str(), kNeedsDesktop);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// An error in one request, such as a window that went away under us: say so and go on,
+// where Xlib's own handler would end the program.
+int onRequestError(Display* display, XErrorEvent* error) {
+  char what[256];
+  XGetErrorText(display, error->error_code, what, sizeof what);
+  std::fprintf(stderr, "%s: the X server refused request %d: %s (resource 0x%lx)\n",
+               program_invocation_short_name, error->request_code, what, error->resourceid);
+  return 0;
+}
+
+// Xlib's text input follows LC_CTYPE: the Compose table it reads, the encoding of what
+// it hands over and whether an input-method server is looked for. So the locale is set
+// before the display opens, and an uninstalled one falls back to C rather than leaving
+// Xlib half set up.
+void setInputLocale() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr || !XSupportsLocale()) {
+    std::setlocale(LC_CTYPE, "C");
+  }
+  // Empty: the modifiers come from XMODIFIERS, which names the input-method server.
+  XSetLocaleModifiers("");
+}
+
+void internAtoms(Display* display, Atoms& atoms) {
+  struct Named {
+    const char* name;
+    Atom Atoms::*atom;
+  };
+  static const Named kNamed[] = {
+      {"WM_PROTOCOLS", &Atoms::wmProtocols},
+      {"WM_DELETE_WINDOW", &Atoms::wmDeleteWindow},
+      {"WM_TAKE_FOCUS", &Atoms::wmTakeFocus},
+      {"_NET_WM_NAME", &Atoms::netWmName},
+      {"_NET_WM_ICON_NAME", &Atoms::netWmIconName},
+      {"_NET_WM_ICON", &Atoms::netWmIcon},
+      {"_NET_WM_PID", &Atoms::netWmPid},
+      {"_NET_WM_STATE", &Atoms::netWmState},
+      {"_NET_WM_STATE_FULLSCREEN", &Atoms::netWmStateFullscreen},
+      {"_NET_WM_STATE_MAXIMIZED_VERT", &Atoms::netWmStateMaximizedVert},
+      {"_NET_WM_STATE_MAXIMIZED_HORZ", &Atoms::netWmStateMaximizedHorz},
+      {"_NET_WM_STATE_MODAL", &Atoms::netWmStateModal},
+      {"_NET_WM_WINDOW_TYPE", &Atoms::netWmWindowType},
+      {"_NET_WM_WINDOW_TYPE_NORMAL", &Atoms::netWmWindowTypeNormal},
+      {"_NET_WM_WINDOW_TYPE_DIALOG", &Atoms::netWmWindowTypeDialog},
+      {"_NET_WM_USER_TIME", &Atoms::netWmUserTime},
+      {"_NET_ACTIVE_WINDOW", &Atoms::netActiveWindow},
+      {"_MOTIF_WM_HINTS", &Atoms::motifWmHints},
+      {"UTF8_STRING", &Atoms::utf8String},
+      {"CLIPBOARD", &Atoms::clipboard},
+      {"TARGETS", &Atoms::targets},
+      {"TEXT", &Atoms::text},
+      {"INCR", &Atoms::incr},
+      {"QUORVEL_PASTE", &Atoms::pasteProperty},
+  };
+  const char* names[std::size(kNamed)];
+  Atom found[std::size(kNamed)];
+  for (std::size_t k = 0; k < std::size(kNamed); ++k) {
+    names[k] = kNamed[k].name;
+  }
+  XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(kNamed)), False,
+               found);
+  for (std::size_t k = 0; k < std::size(kNamed); ++k) {
+    atoms.*kNamed[k].atom = found[k];
+  }
+}
+
+// The desktop's background colour where its X resources give one (`*background`, or
+// `quorvel.background` for this program alone); the classic grey otherwise.
+core::Rgb resourceBackground(Display* display, Colormap colormap) {
+  const char* value = XGetDefault(display, "quorvel", "background");
+  XColor colour{};
+  if (value == nullptr || XParseColor(display, colormap, value, &colour) == 0) {
+    return 0xC0C0C0;
+  }
+  return (static_cast<core::Rgb>(colour.red >> 8) << 16) |
+         (static_cast<core::Rgb>(colour.green >> 8) << 8) | (colour.blue >> 8);
+}
+
+int lowestBit(unsigned long mask) {
+  int shift = 0;
+  while (mask != 0 && (mask & 1UL) == 0) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+}  // namespace
+
+Connection& Connection::open() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') {
+    throw DisplayUnavailable(std::string("DISPLAY is not set; ") + kNeedsDesktop);
+  }
+  setInputLocale();
+  XSetIOErrorHandler(onConnectionLost);
+  XSetErrorHandler(onRequestError);
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    throw DisplayUnavailable("cannot open the X display \"" + std::string(name) + "\"; " +
+                             kNeedsDesktop);
+  }
+  openedName = DisplayString(display);
+  // One per process, alive until it ends: the connection is closed by the exit.
+  static Connection connection;
+  connection.display_ = display;
+  connection.screen_ = DefaultScreen(display);
+  connection.root_ = RootWindow(display, connection.screen_);
+  connection.visual_ = DefaultVisual(display, connection.screen_);
+  connection.depth_ = DefaultDepth(display, connection.screen_);
+  connection.colormap_ = DefaultColormap(display, connection.screen_);
+  internAtoms(display, connection.atoms_);
+  connection.buttonFace_ = resourceBackground(display, connection.colormap_);
+  return connection;
+}
+
+void Connection::sawEvent(const XEvent& event) {
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+      lastTime_ = event.xkey.time;
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      lastTime_ = event.xbutton.time;
+      break;
+    case MotionNotify:
+      lastTime_ = event.xmotion.time;
+      break;
+    case EnterNotify:
+    case LeaveNotify:
+      lastTime_ = event.xcrossing.time;
+      break;
+    case PropertyNotify:
+      lastTime_ = event.xproperty.time;
+      break;
+    case SelectionClear:
+      lastTime_ = event.xselectionclear.time;
+      break;
+    default:
+      break;
+  }
+}
+
+unsigned long Connection::pixel(core::Rgb rgb) {
+  const unsigned red = (rgb >> 16) & 0xFF;
+  const unsigned green = (rgb >> 8) & 0xFF;
+  const unsigned blue = rgb & 0xFF;
+  if (visual_->c_class == TrueColor) {
+    // Each channel scaled into its mask, exact for the usual 8 bits a channel.
+    auto channel = [](unsigned value, unsigned long mask) {
+      const int shift = lowestBit(mask);
+      const unsigned long top = mask >> shift;
+      return ((value * top + 127) / 255) << shift;
+    };
+    return channel(red, visual_->red_mask) | channel(green, visual_->green_mask) |
+           channel(blue, visual_->blue_mask);
+  }
+  // A colormapped screen: each colour allocated once and kept for the program's life.
+  static std::map<core::Rgb, unsigned long> allocated;
+  if (const auto known = allocated.find(rgb); known != allocated.end()) {
+    return known->second;
+  }
+  XColor colour{};
+  colour.red = static_cast<unsigned short>(red * 257);
+  colour.green = static_cast<unsigned short>(green * 257);
+  colour.blue = static_cast<unsigned short>(blue * 257);
+  colour.flags = DoRed | DoGreen | DoBlue;
+  const unsigned long value = XAllocColor(display_, colormap_, &colour) != 0
+                                  ? colour.pixel
+                                  : (red + green + blue > 382 ? WhitePixel(display_, screen_)
+                                                              : BlackPixel(display_, screen_));
+  allocated.emplace(rgb, value);
+  return value;
+}
+
+}  // namespace x11

@@ -1,0 +1,24 @@
+// The modal error box: the message with an error icon, "&OK" (the default) and "Cancel".
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string_view>
+
+#include "core/geometry.h"
+#include "ui/widget_set.h"
+
+namespace x11 {
+
+class Connection;
+class EventLoop;
+class Clipboard;
+
+// Shows the box centred on `monitor`, transient for `owner` where it is not None, and
+// runs the event loop until it is answered. Timers tick and other windows repaint while
+// it is open; they take no input.
+ui::WidgetSet::Answer showErrorBox(Connection& connection, EventLoop& loop, Clipboard& clipboard,
+                                   Window owner, core::Rect monitor, std::string_view title,
+                                   std::string_view text);
+
+}  // namespace x11

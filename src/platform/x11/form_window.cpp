@@ -1,0 +1,269 @@
+#include "platform/x11/form_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/x11/connection.h"
+#include "platform/x11/input_method.h"
+#include "platform/x11/window_icon.h"
+#include "platform/x11/window_manager.h"
+
+namespace x11 {
+
+namespace {
+
+// The most time between the presses of a double click, and how far apart they may be.
+constexpr Time kDoubleClickMs = 500;
+constexpr int kDoubleClickSlop = 4;
+
+constexpr long kEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
+                         KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
+                         PropertyChangeMask;
+
+ui::MouseButton buttonOf(unsigned button) {
+  switch (button) {
+    case Button1:
+      return ui::MouseButton::Left;
+    case Button2:
+      return ui::MouseButton::Middle;
+    case Button3:
+      return ui::MouseButton::Right;
+    default:
+      return ui::MouseButton::Other;
+  }
+}
+
+// Buttons 4 to 7 are the wheel's turns, not presses.
+bool isWheel(unsigned button) {
+  return button >= 4 && button <= 7;
+}
+
+}  // namespace
+
+FormWindow::FormWindow(Connection& connection, EventLoop& loop, Clipboard& clipboard,
+                       InputMethod& inputMethod, std::vector<FormWindow*>& living,
+                       const ui::WindowParams& params, ui::WindowEvents& events)
+    : connection_(connection),
+      loop_(loop),
+      inputMethod_(inputMethod),
+      living_(living),
+      events_(events),
+      clientSize_(params.clientSize),
+      wanted_(params.position) {
+  XSetWindowAttributes attributes{};
+  // No background: the program paints all of the window, from its picture.
+  attributes.background_pixmap = None;
+  attributes.event_mask = kEvents;
+  attributes.colormap = connection.colormap();
+  window_ = XCreateWindow(connection.display(), connection.root(), wanted_.x, wanted_.y,
+                          static_cast<unsigned>(clientSize_.width),
+                          static_cast<unsigned>(clientSize_.height), 0, connection.depth(),
+                          InputOutput, connection.visual(),
+                          CWBackPixmap | CWEventMask | CWColormap, &attributes);
+  if (window_ == None) {
+    throw std::runtime_error("The X server refused the window");
+  }
+  loop_.add(window_, *this);
+  describe(params);
+  picture_ = std::make_unique<Picture>(connection, window_, clientSize_);
+  keeper_ = std::make_unique<SizeKeeper>(connection, loop, window_, clientSize_);
+  fields_ = std::make_unique<TextFields>(connection, clipboard, inputMethod, window_);
+  living_.push_back(this);
+}
+
+FormWindow::~FormWindow() {
+  std::erase(living_, this);
+  loop_.cancel(this);
+  fields_.reset();
+  keeper_.reset();
+  picture_.reset();
+  loop_.remove(window_);
+  inputMethod_.forget(window_);
+  if (!gone_) {
+    XDestroyWindow(connection_.display(), window_);
+    XFlush(connection_.display());
+  }
+}
+
+// What the window manager reads at the map: names, class, the passive focus model (the
+// window takes the keyboard when the manager gives it), the protocols, the fixed frame,
+// the place and the icon.
+void FormWindow::describe(const ui::WindowParams& params) {
+  Display* display = connection_.display();
+  std::string className = connection_.className();
+  std::string resClass = className;
+  if (!resClass.empty()) {
+    resClass[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(resClass[0])));
+  }
+  XClassHint classHint{className.data(), resClass.data()};
+  XWMHints wmHints{};
+  wmHints.flags = InputHint | StateHint;
+  wmHints.input = True;
+  wmHints.initial_state = NormalState;
+  Xutf8SetWMProperties(display, window_, params.caption.c_str(), className.c_str(), nullptr, 0,
+                       nullptr, &wmHints, &classHint);
+  Atom protocols[] = {connection_.atoms().wmDeleteWindow};
+  XSetWMProtocols(display, window_, protocols, 1);
+  long pid = static_cast<long>(getpid());
+  XChangeProperty(display, window_, connection_.atoms().netWmPid, XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+  askForFixedFrame(connection_, window_, clientSize_);
+  setWindowIcon(connection_, window_, connection_.buttonFace());
+}
+
+std::unique_ptr<ui::NativeEdit> FormWindow::createEdit(core::Rect /*bounds*/,
+                                                       std::string_view text) {
+  // The fields are never drawn, so their bounds place nothing.
+  return fields_->add(text);
+}
+
+void FormWindow::move(core::Point outerTopLeft) {
+  wanted_ = outerTopLeft;
+  if (!gone_) {
+    askForPlace(connection_, window_, outerTopLeft);
+  }
+}
+
+void FormWindow::show() {
+  if (gone_ || shown_) {
+    return;
+  }
+  askForPlace(connection_, window_, wanted_);
+  if (stale_) {
+    paint();
+  }
+  picture_->becomeBackground();
+  XMapWindow(connection_.display(), window_);
+  XFlush(connection_.display());
+  shown_ = true;
+  keeper_->shown();
+}
+
+// The window manager decides the keyboard focus, so it is asked to activate the window
+// with the time of the user's launch, which it may otherwise take as no user action.
+void FormWindow::bringToFront() {
+  if (gone_) {
+    return;
+  }
+  XMapRaised(connection_.display(), window_);
+  askToActivate(connection_, window_);
+}
+
+void FormWindow::drawNow(const std::function<void(ui::Canvas&)>& draw) {
+  if (!shown_ || gone_) {
+    return;
+  }
+  picture_->drawOnWindow(draw);
+}
+
+void FormWindow::invalidate(core::Rect /*box*/) {
+  // Every paint draws the whole picture, so any box makes all of it stale. The paint
+  // waits for the loop, where a repaintNow() that follows at once makes it unneeded.
+  stale_ = true;
+  if (shown_ && !gone_) {
+    loop_.after(0, this, [this] { paint(); });
+  }
+}
+
+void FormWindow::repaintNow() {
+  if (gone_) {
+    return;
+  }
+  paint();
+  XFlush(connection_.display());
+}
+
+void FormWindow::paint() {
+  loop_.cancel(this);
+  if (gone_) {
+    return;
+  }
+  stale_ = false;
+  picture_->paint([this](ui::Canvas& canvas) { events_.paint(canvas); });
+}
+
+void FormWindow::press(const XButtonEvent& event) {
+  if (isWheel(event.button)) {
+    return;
+  }
+  const core::Point at{event.x, event.y};
+  // Only the second press of each pair is the double click; a third starts a new pair.
+  const bool doubleClick = !lastWasDouble_ && event.button == lastButton_ &&
+                           event.time - lastPressTime_ <= kDoubleClickMs &&
+                           std::abs(at.x - lastPressAt_.x) <= kDoubleClickSlop &&
+                           std::abs(at.y - lastPressAt_.y) <= kDoubleClickSlop;
+  lastButton_ = event.button;
+  lastPressTime_ = event.time;
+  lastPressAt_ = at;
+  lastWasDouble_ = doubleClick;
+  events_.mousePress(buttonOf(event.button), at, doubleClick);
+}
+
+void FormWindow::configured(const XConfigureEvent& event) {
+  const core::Size now{event.width, event.height};
+  if (now == picture_->size()) {
+    return;
+  }
+  picture_->resize(now);
+  stale_ = true;
+  keeper_->resized(now);
+}
+
+void FormWindow::handle(const XEvent& event) {
+  switch (event.type) {
+    case Expose:
+      if (stale_ || !picture_->exposed(event.xexpose)) {
+        if (event.xexpose.count == 0) {
+          paint();
+        }
+      }
+      break;
+    case ButtonPress:
+      press(event.xbutton);
+      break;
+    case ButtonRelease:
+      if (!isWheel(event.xbutton.button)) {
+        events_.mouseRelease(buttonOf(event.xbutton.button), {event.xbutton.x, event.xbutton.y});
+      }
+      break;
+    case KeyPress:
+    case KeyRelease:
+    case FocusIn:
+    case FocusOut:
+      fields_->handle(event);
+      break;
+    case ConfigureNotify:
+      configured(event.xconfigure);
+      break;
+    case PropertyNotify:
+      if (event.xproperty.atom == connection_.atoms().netWmState) {
+        keeper_->statesChanged();
+      }
+      break;
+    case ClientMessage:
+      if (event.xclient.message_type == connection_.atoms().wmProtocols &&
+          static_cast<Atom>(event.xclient.data.l[0]) == connection_.atoms().wmDeleteWindow) {
+        events_.closeRequested();
+      }
+      break;
+    case DestroyNotify:
+      // Another client can destroy the window outright (xdotool windowclose does): it
+      // is gone, so that is a close.
+      if (event.xdestroywindow.window == window_ && !gone_) {
+        gone_ = true;
+        keeper_->stop();
+        events_.closeRequested();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace x11

@@ -1,0 +1,44 @@
+// The form's single-line text fields and the keyboard that types into them. The fields
+// are never drawn (they lie outside the clock's client area) but edit like any text
+// field: typing through the input method, Backspace and Delete, the arrows, Home and End,
+// selection with Shift, Ctrl+A, and Ctrl+C, Ctrl+X and Ctrl+V through the CLIPBOARD
+// selection. Tab and Shift+Tab move the focus around the fields in the order they were
+// added.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <string_view>
+
+#include "ui/widget_set.h"
+
+namespace x11 {
+
+class Connection;
+class Clipboard;
+class InputMethod;
+
+class TextFields {
+ public:
+  // The fields of the top-level `window`, which selects key and focus events.
+  TextFields(Connection& connection, Clipboard& clipboard, InputMethod& inputMethod,
+             Window window);
+  ~TextFields();
+  TextFields(const TextFields&) = delete;
+  TextFields& operator=(const TextFields&) = delete;
+
+  // A new field, last in tab order. The handle may outlive these fields; it then does
+  // nothing.
+  std::unique_ptr<ui::NativeEdit> add(std::string_view text);
+
+  // A KeyPress, KeyRelease, FocusIn or FocusOut on the window, after the event loop has
+  // offered it to the input method.
+  void handle(const XEvent& event);
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace x11
