@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages a step needs, and only those missing.
-#   deps.sh build         compiler, CMake, FLTK and the X libraries: the program only
+#   deps.sh build         compiler, CMake and the X libraries: the program only
 #   deps.sh test          all of build, plus Python, GoogleTest, X servers, desktop tools,
 #                         OCR, locales, MinGW-w64, Wine and what the Windows installer is
 #                         made with
@@ -20,8 +20,7 @@
 set -eu
 
 # RandR names the primary monitor the window is centred on.
-build="cmake g++ make libfltk1.3-dev libx11-dev libxft-dev libfontconfig1-dev libxinerama-dev
-       libxcursor-dev libxfixes-dev libxext-dev libxrender-dev libxrandr-dev"
+build="cmake g++ make libx11-dev libxft-dev libfontconfig1-dev libxinerama-dev libxrandr-dev"
 
 # The Windows zip and installer: the cross compiler, wixl, msibuild for the package code,
 # libfaketime for wixl's dates.
