@@ -57,8 +57,19 @@ def windows_text(path, version, running="portable"):
     if "@RUNNING@" in text:
         with open(RUNNING[running], encoding="utf-8") as f:
             text = text.replace("@RUNNING@\n", f.read())
-    text = text.replace("@VERSION@", version)
+    text = fit_underlines(text.replace("@VERSION@", version))
     return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
+
+
+def fit_underlines(text):
+    """Each heading's line of = or - as long as the heading, which the version filled
+    into it may have made longer or shorter."""
+    lines = text.split("\n")
+    for i in range(1, len(lines)):
+        line, above = lines[i], lines[i - 1]
+        if len(line) >= 3 and set(line) in ({"="}, {"-"}) and above.strip():
+            lines[i] = line[0] * len(above)
+    return "\n".join(lines)
 
 
 def signing():

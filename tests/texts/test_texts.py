@@ -1,7 +1,8 @@
 """The texts the Linux build ships, read by the tools that read them, straight from the
 build and the source, without building a package: the manual page (man, lexgrog), the
-AppStream metainfo (appstreamcli), the menu entry (desktop-file-validate), and the
-release's notes, which NEWS.md gives to both the metainfo and the Debian changelog.
+AppStream metainfo (appstreamcli), the menu entry (desktop-file-validate), the
+release's notes, which NEWS.md gives to both the metainfo and the Debian changelog, and
+the Windows README.txt as packaging/windows/package.py writes it.
 
 ctest runs it (tests/texts/texts_tests.cmake); by hand, from the top of the tree:
 QUORVEL_BUILD=build/linux python3 -m unittest -v tests/texts/test_texts.py
@@ -153,6 +154,40 @@ class DesktopEntryTest(unittest.TestCase):
                     value = keys.get(f"{key}[{language}]", "")
                     self.assertTrue(value.strip())
                     self.assertNotEqual(value, keys[key])
+
+
+class WindowsReadmeTest(unittest.TestCase):
+    """README.txt as package.py writes it into the zip and the installer."""
+
+    @staticmethod
+    def rendered(version, running):
+        import importlib.util
+        spec = importlib.util.spec_from_file_location(
+            "package", os.path.join(REPO, "packaging", "windows", "package.py"))
+        package = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(package)
+        return package.windows_text(package.TEXTS[0][1], version, running).decode("utf-8")
+
+    def test_each_heading_is_underlined_to_its_length(self):
+        for number in (version(), "2.0", "10.20.300"):
+            for running in ("portable", "installed"):
+                with self.subTest(version=number, running=running):
+                    lines = self.rendered(number, running).split("\r\n")
+                    self.assertEqual(lines[0], f"Quorvel {number} for Windows")
+                    underlined = [(above, line) for above, line in zip(lines, lines[1:])
+                                  if re.fullmatch(r"=+|-+", line)]
+                    self.assertGreater(len(underlined), 3)
+                    for above, line in underlined:
+                        self.assertEqual(len(line), len(above), above)
+
+    def test_names_only_what_the_windows_files_hold(self):
+        # Neither the zip nor the installer holds README.md or the source.
+        for running in ("portable", "installed"):
+            with self.subTest(running=running):
+                text = self.rendered(version(), running)
+                self.assertNotIn("README.md", text)
+                self.assertNotRegex(text, r"@[A-Z_]+@")
+                self.assertIn("https://example.org/quorvel", text)
 
 
 if __name__ == "__main__":
