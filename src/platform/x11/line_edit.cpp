@@ -1,0 +1,121 @@
+#include "platform/x11/line_edit.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace x11 {
+
+namespace {
+
+bool isContinuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+bool isControl(char byte) {
+  const auto b = static_cast<unsigned char>(byte);
+  return b < 0x20 || b == 0x7F;
+}
+
+}  // namespace
+
+void LineEdit::setText(std::string_view utf8) {
+  text_.assign(utf8);
+  caret_ = anchor_ = text_.size();
+}
+
+std::string_view LineEdit::selection() const {
+  const std::size_t start = std::min(caret_, anchor_);
+  return std::string_view(text_).substr(start, std::max(caret_, anchor_) - start);
+}
+
+void LineEdit::replaceSelection(std::string_view with) {
+  const std::size_t start = std::min(caret_, anchor_);
+  text_.replace(start, std::max(caret_, anchor_) - start, with);
+  caret_ = anchor_ = start + with.size();
+}
+
+void LineEdit::type(std::string_view utf8) {
+  std::string kept;
+  kept.reserve(utf8.size());
+  std::copy_if(utf8.begin(), utf8.end(), std::back_inserter(kept),
+               [](char byte) { return !isControl(byte); });
+  if (kept.empty()) {
+    return;
+  }
+  replaceSelection(kept);
+}
+
+void LineEdit::paste(std::string_view utf8) {
+  type(utf8.substr(0, utf8.find_first_of("\r\n")));
+}
+
+std::size_t LineEdit::before(std::size_t at) const {
+  if (at == 0) {
+    return 0;
+  }
+  --at;
+  while (at > 0 && isContinuation(text_[at])) {
+    --at;
+  }
+  return at;
+}
+
+std::size_t LineEdit::after(std::size_t at) const {
+  if (at >= text_.size()) {
+    return text_.size();
+  }
+  ++at;
+  while (at < text_.size() && isContinuation(text_[at])) {
+    ++at;
+  }
+  return at;
+}
+
+void LineEdit::eraseBackward() {
+  if (!hasSelection()) {
+    anchor_ = before(caret_);
+  }
+  replaceSelection({});
+}
+
+void LineEdit::eraseForward() {
+  if (!hasSelection()) {
+    anchor_ = after(caret_);
+  }
+  replaceSelection({});
+}
+
+void LineEdit::move(Motion motion, bool extend) {
+  const std::size_t start = std::min(caret_, anchor_);
+  const std::size_t end = std::max(caret_, anchor_);
+  switch (motion) {
+    case Motion::Left:
+      caret_ = extend || !hasSelection() ? before(caret_) : start;
+      break;
+    case Motion::Right:
+      caret_ = extend || !hasSelection() ? after(caret_) : end;
+      break;
+    case Motion::Home:
+      caret_ = 0;
+      break;
+    case Motion::End:
+      caret_ = text_.size();
+      break;
+  }
+  if (!extend) {
+    anchor_ = caret_;
+  }
+}
+
+void LineEdit::selectAll() {
+  anchor_ = 0;
+  caret_ = text_.size();
+}
+
+std::string LineEdit::cut() {
+  std::string taken(selection());
+  replaceSelection({});
+  return taken;
+}
+
+}  // namespace x11

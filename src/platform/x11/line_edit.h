@@ -1,0 +1,60 @@
+// What a single-line text field holds and how its keys change it: the text, the caret and
+// the selection, as plain data with no X in it, so that every editing rule is checked
+// by unit tests rather than only through a window. The caret and the selection's anchor
+// are byte offsets into UTF-8 text and always lie between characters, so no edit can
+// split one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace x11 {
+
+class LineEdit {
+ public:
+  enum class Motion { Left, Right, Home, End };
+
+  LineEdit() = default;
+  explicit LineEdit(std::string_view utf8) { setText(utf8); }
+
+  // Replaces the whole text, as the program's own updates do; the caret goes to the end,
+  // with nothing selected.
+  void setText(std::string_view utf8);
+
+  const std::string& text() const { return text_; }
+  std::size_t caret() const { return caret_; }
+  std::size_t anchor() const { return anchor_; }
+  bool hasSelection() const { return caret_ != anchor_; }
+  std::string_view selection() const;
+
+  // Typed text, which replaces the selection. Control characters (a C0 code or DEL)
+  // have no place in one line and are dropped.
+  void type(std::string_view utf8);
+  // Pasted text: only its first line, typed.
+  void paste(std::string_view utf8);
+
+  // Backspace and Delete: the selection, else the character before or after the caret.
+  void eraseBackward();
+  void eraseForward();
+
+  // Moves the caret; with `extend` (Shift held) the selection grows or shrinks from its
+  // anchor, without it the selection goes, and Left or Right from a selection stop at
+  // its start or end.
+  void move(Motion motion, bool extend);
+
+  void selectAll();
+  // Takes the selection out of the text and returns it (Ctrl+X).
+  std::string cut();
+
+ private:
+  void replaceSelection(std::string_view with);
+  std::size_t before(std::size_t at) const;
+  std::size_t after(std::size_t at) const;
+
+  std::string text_;
+  std::size_t caret_ = 0;
+  std::size_t anchor_ = 0;
+};
+
+}  // namespace x11
