@@ -8,9 +8,11 @@ if(NOT X11_Xinerama_FOUND)
 endif()
 
 add_library(quorvel_x11 STATIC
+  src/platform/x11/clipboard.cpp
   src/platform/x11/connection.cpp
   src/platform/x11/core_font.cpp
   src/platform/x11/dialog_font.cpp
+  src/platform/x11/edit_keys.cpp
   src/platform/x11/error_box.cpp
   src/platform/x11/error_box_layout.cpp
   src/platform/x11/error_box_paint.cpp
@@ -18,10 +20,14 @@ add_library(quorvel_x11 STATIC
   src/platform/x11/event_loop.cpp
   src/platform/x11/fd_timer.cpp
   src/platform/x11/form_window.cpp
+  src/platform/x11/input_method.cpp
   src/platform/x11/late_library.cpp
+  src/platform/x11/latin1.cpp
+  src/platform/x11/line_edit.cpp
   src/platform/x11/monitor.cpp
   src/platform/x11/picture.cpp
   src/platform/x11/size_keeper.cpp
+  src/platform/x11/text_fields.cpp
   src/platform/x11/window_icon.cpp
   src/platform/x11/window_manager.cpp
   src/platform/x11/x11_widget_set.cpp

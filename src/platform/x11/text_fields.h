@@ -3,7 +3,7 @@
 // field: typing through the input method, Backspace and Delete, the arrows, Home and End,
 // selection with Shift, Ctrl+A, and Ctrl+C, Ctrl+X and Ctrl+V through the CLIPBOARD
 // selection. Tab and Shift+Tab move the focus around the fields in the order they were
-// added.
+// added, and select the text of the field they come to, as a dialog's Tab does.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -22,22 +22,22 @@ class InputMethod;
 class TextFields {
  public:
   // The fields of the top-level `window`, which selects key and focus events.
-  TextFields(Connection& connection, Clipboard& clipboard, InputMethod& inputMethod,
-             Window window);
+  TextFields(Connection& connection, Clipboard& clipboard, InputMethod& inputMethod, Window window);
   ~TextFields();
   TextFields(const TextFields&) = delete;
   TextFields& operator=(const TextFields&) = delete;
 
-  // A new field, last in tab order. The handle may outlive these fields; it then does
-  // nothing.
+  // A new field, last in tab order; the first one added has the focus until focus() is
+  // called on another. The handle may outlive these fields; it then does nothing.
   std::unique_ptr<ui::NativeEdit> add(std::string_view text);
 
   // A KeyPress, KeyRelease, FocusIn or FocusOut on the window, after the event loop has
   // offered it to the input method.
   void handle(const XEvent& event);
 
- private:
   struct State;
+
+ private:
   std::shared_ptr<State> state_;
 };
 
