@@ -37,6 +37,9 @@ test="$build $windows_release googletest libgtest-dev python3-tk xvfb xauth xdot
       appstream desktop-file-utils"
 # The Windows installer tests also run signed packages, with a CA of their own.
 test="$test openssl osslsigncode"
+# The README's commands that add the apt repository are run as written (curl, gpg,
+# apt-get), against the files apt-repo.sh makes (apt-ftparchive).
+test="$test curl gnupg apt-utils"
 # xclip reads the text fields' clipboard by target; IBus is the input-method server the
 # keyboard tests type through.
 test="$test xclip ibus"
