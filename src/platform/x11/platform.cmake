@@ -39,7 +39,9 @@ add_library(quorvel_x11 STATIC
 # error box opens them when it first shows, and only then.
 target_link_libraries(quorvel_x11 PUBLIC quorvel_ui X11::X11 X11::Xrandr X11::Xinerama
                       ${CMAKE_DL_LIBS})
-target_include_directories(quorvel_x11 SYSTEM PRIVATE ${X11_Xft_INCLUDE_PATH})
+# Xft's header, which types the error box's pointers into it, includes FreeType's.
+find_package(Freetype REQUIRED)
+target_include_directories(quorvel_x11 SYSTEM PRIVATE ${X11_Xft_INCLUDE_PATH} ${FREETYPE_INCLUDE_DIRS})
 
 # The window icon comes from the drawn XPM when there is one; without it the program
 # builds all the same and windows carry no icon of their own.

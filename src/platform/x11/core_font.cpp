@@ -1,0 +1,156 @@
+// The error box's text in the X server's own fonts, for a system where Xft or fontconfig
+// cannot be loaded. Bitmap and scaled core fonts are not antialiased, but every X server
+// has some, so the message stays readable. Text within Latin-1 is drawn with one font,
+// Helvetica where the server has it, which looks most like the desktop's sans-serif; any
+// other text goes through a font set for the user's locale, which gathers a font for each
+// of the locale's character sets.
+#include <algorithm>
+#include <string>
+
+#include "platform/x11/connection.h"
+#include "platform/x11/dialog_font.h"
+#include "platform/x11/latin1.h"
+
+namespace x11 {
+
+namespace {
+
+constexpr const char* kLatin1Fonts[] = {
+    "-*-helvetica-medium-r-normal--14-*-*-*-p-*-iso8859-1",
+    "-*-*-medium-r-normal--14-*-*-*-p-*-iso8859-1",
+    "-misc-fixed-medium-r-normal--14-*-*-*-*-*-iso8859-1",
+    "fixed",
+};
+
+constexpr const char* kFontSetFonts =
+    "-*-helvetica-medium-r-normal--14-*-*-*-p-*-*-*,"
+    "-misc-fixed-medium-r-normal--14-*-*-*-*-*-*-*,"
+    "-misc-fixed-medium-r-normal-*-13-*-*-*-*-*-*-*,"
+    "-*-*-medium-r-normal--*-*-*-*-*-*-*-*,"
+    "fixed";
+
+// Whether `utf8` holds only characters Latin-1 has: they survive the way there and back.
+bool withinLatin1(std::string_view utf8) {
+  return utf8FromLatin1(latin1FromUtf8(utf8)) == utf8;
+}
+
+class CoreFont : public DialogFont {
+ public:
+  explicit CoreFont(Connection& connection)
+      : connection_(connection),
+        gc_(XCreateGC(connection.display(), connection.root(), 0, nullptr)) {}
+  ~CoreFont() override { XFreeGC(connection_.display(), gc_); }
+
+ protected:
+  GC gcFor(core::Rgb colour) {
+    XSetForeground(connection_.display(), gc_, connection_.pixel(colour));
+    return gc_;
+  }
+
+  Connection& connection_;
+  GC gc_;
+};
+
+class Latin1Font final : public CoreFont {
+ public:
+  // A null `font` (a server with no font at all) draws nothing in a line's room, so the
+  // box keeps its shape and its buttons.
+  Latin1Font(Connection& connection, XFontStruct* font) : CoreFont(connection), font_(font) {
+    if (font != nullptr) {
+      XSetFont(connection.display(), gc_, font->fid);
+    }
+  }
+  ~Latin1Font() override {
+    if (font_ != nullptr) {
+      XFreeFont(connection_.display(), font_);
+    }
+  }
+
+  int ascent() const override { return font_ != nullptr ? font_->ascent : 11; }
+  int descent() const override { return font_ != nullptr ? font_->descent : 3; }
+
+  int width(std::string_view utf8) override {
+    const std::string text = latin1FromUtf8(utf8);
+    if (font_ == nullptr) {
+      return 7 * static_cast<int>(text.size());
+    }
+    return XTextWidth(font_, text.data(), static_cast<int>(text.size()));
+  }
+
+  void draw(Drawable target, int x, int baseline, std::string_view utf8,
+            core::Rgb colour) override {
+    if (font_ == nullptr) {
+      return;
+    }
+    const std::string text = latin1FromUtf8(utf8);
+    XDrawString(connection_.display(), target, gcFor(colour), x, baseline, text.data(),
+                static_cast<int>(text.size()));
+  }
+
+ private:
+  XFontStruct* font_;
+};
+
+class LocaleFontSet final : public CoreFont {
+ public:
+  LocaleFontSet(Connection& connection, XFontSet set) : CoreFont(connection), set_(set) {
+    const XFontSetExtents* extents = XExtentsOfFontSet(set);
+    ascent_ = -extents->max_logical_extent.y;
+    descent_ = extents->max_logical_extent.height - ascent_;
+  }
+  ~LocaleFontSet() override { XFreeFontSet(connection_.display(), set_); }
+
+  int ascent() const override { return ascent_; }
+  int descent() const override { return descent_; }
+
+  int width(std::string_view utf8) override {
+    return Xutf8TextEscapement(set_, utf8.data(), static_cast<int>(utf8.size()));
+  }
+
+  void draw(Drawable target, int x, int baseline, std::string_view utf8,
+            core::Rgb colour) override {
+    Xutf8DrawString(connection_.display(), target, set_, gcFor(colour), x, baseline, utf8.data(),
+                    static_cast<int>(utf8.size()));
+  }
+
+ private:
+  XFontSet set_;
+  int ascent_ = 0;
+  int descent_ = 0;
+};
+
+XFontSet openFontSet(Display* display) {
+  if (!XSupportsLocale()) {
+    return nullptr;
+  }
+  char** missing = nullptr;
+  int missingCount = 0;
+  char* fallback = nullptr;
+  // A set that lacks some of the locale's character sets still draws the others.
+  XFontSet set = XCreateFontSet(display, kFontSetFonts, &missing, &missingCount, &fallback);
+  if (missing != nullptr) {
+    XFreeStringList(missing);
+  }
+  return set;
+}
+
+}  // namespace
+
+std::unique_ptr<DialogFont> openCoreFont(Connection& connection, std::string_view text) {
+  Display* display = connection.display();
+  if (!withinLatin1(text)) {
+    if (XFontSet set = openFontSet(display)) {
+      return std::make_unique<LocaleFontSet>(connection, set);
+    }
+  }
+  for (const char* name : kLatin1Fonts) {
+    if (XFontStruct* font = XLoadQueryFont(display, name)) {
+      return std::make_unique<Latin1Font>(connection, font);
+    }
+  }
+  // "fixed" is built into the X server; it is missing only where the server's fonts are
+  // broken, and then the box still shows its buttons.
+  return std::make_unique<Latin1Font>(connection, nullptr);
+}
+
+}  // namespace x11

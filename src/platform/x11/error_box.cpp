@@ -1,0 +1,252 @@
+// The modal error box: a window of its own that takes the program's input while it is
+// open, answered with the keyboard as a message box is (Return, Space, Tab, Esc, the O
+// of OK), with the mouse, or by the window manager's close button. The rest of the
+// program carries on meanwhile: its windows repaint and its timers tick, since the box
+// runs the program's own event loop rather than a loop of its own.
+#include "platform/x11/error_box.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/x11/clipboard.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/dialog_font.h"
+#include "platform/x11/error_box_layout.h"
+#include "platform/x11/error_box_paint.h"
+#include "platform/x11/error_box_window.h"
+#include "platform/x11/event_loop.h"
+
+namespace x11 {
+
+namespace {
+
+using Answer = ui::WidgetSet::Answer;
+
+class ErrorBox final : public EventTarget {
+ public:
+  ErrorBox(Connection& connection, EventLoop& loop, Clipboard& clipboard, Window owner,
+           core::Rect monitor, std::string_view title, std::string_view text)
+      : connection_(connection),
+        loop_(loop),
+        clipboard_(clipboard),
+        owner_(owner),
+        report_(errorBoxReport(title, text)),
+        font_(openDialogFont(connection, text)) {
+    DialogFont& font = *font_;
+    layout_ = layOutErrorBox(text, monitor, font.height(),
+                             [&font](std::string_view line) { return font.width(line); });
+    const core::Point at = core::centredPosition(monitor, layout_.size);
+    window_ = createErrorBoxWindow(connection, title,
+                                   {at.x, at.y, layout_.size.width, layout_.size.height}, owner);
+    picture_ = XCreatePixmap(
+        connection.display(), window_, static_cast<unsigned>(layout_.size.width),
+        static_cast<unsigned>(layout_.size.height), static_cast<unsigned>(connection.depth()));
+    int revert = 0;
+    XGetInputFocus(connection.display(), &focusBefore_, &revert);
+    loop_.add(window_, *this);
+    modalBefore_ = loop_.modal();
+    loop_.setModal(window_);
+  }
+
+  ~ErrorBox() {
+    loop_.setModal(modalBefore_);
+    loop_.remove(window_);
+    Display* display = connection_.display();
+    XDestroyWindow(display, window_);
+    XFreePixmap(display, picture_);
+    // A window manager gives the keyboard back to the box's owner; without one, the
+    // program does.
+    if (!managed_ && owner_ != None && focusBefore_ == owner_) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display, owner_, &attributes) != 0 &&
+          attributes.map_state == IsViewable) {
+        XSetInputFocus(display, owner_, RevertToParent, CurrentTime);
+      }
+    }
+    XFlush(display);
+  }
+
+  ErrorBox(const ErrorBox&) = delete;
+  ErrorBox& operator=(const ErrorBox&) = delete;
+
+  Answer run() {
+    // The first picture is ready before the map, so the box never shows unpainted.
+    show();
+    XMapRaised(connection_.display(), window_);
+    XFlush(connection_.display());
+    loop_.runUntil([this] { return answered_; });
+    return answer_;
+  }
+
+  void handle(const XEvent& event) override {
+    switch (event.type) {
+      case KeyPress:
+        key(event.xkey);
+        break;
+      case ButtonPress:
+        if (event.xbutton.button == Button1) {
+          press(event.xbutton.x, event.xbutton.y);
+        }
+        break;
+      case MotionNotify:
+        if (tracking_) {
+          follow(event.xmotion.x, event.xmotion.y);
+        }
+        break;
+      case ButtonRelease:
+        if (event.xbutton.button == Button1 && tracking_) {
+          release(event.xbutton.x, event.xbutton.y);
+        }
+        break;
+      case ReparentNotify:
+        managed_ = event.xreparent.parent != connection_.root();
+        break;
+      case MapNotify:
+        askForFocus(connection_, window_, owner_, managed_);
+        break;
+      case ClientMessage:
+        if (event.xclient.message_type == connection_.atoms().wmProtocols &&
+            static_cast<Atom>(event.xclient.data.l[0]) == connection_.atoms().wmDeleteWindow) {
+          answer(Answer::Cancel);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  void key(const XKeyEvent& event) {
+    char text[8];
+    KeySym keysym = NoSymbol;
+    XLookupString(const_cast<XKeyEvent*>(&event), text, sizeof text, &keysym, nullptr);
+    const bool control = (event.state & ControlMask) != 0;
+    if (control && (keysym == XK_c || keysym == XK_C || keysym == XK_Insert)) {
+      clipboard_.copy(report_, event.time);
+      return;
+    }
+    switch (keysym) {
+      case XK_Return:
+      case XK_KP_Enter:
+      case XK_space:
+        answer(state_.focused == BoxButton::Ok ? Answer::Ok : Answer::Cancel);
+        break;
+      case XK_Escape:
+        answer(Answer::Cancel);
+        break;
+      case XK_Tab:
+      case XK_ISO_Left_Tab:
+      case XK_Left:
+      case XK_Right:
+      case XK_Up:
+      case XK_Down:
+        // Two buttons: forward and back both go to the other one.
+        state_.focused = state_.focused == BoxButton::Ok ? BoxButton::Cancel : BoxButton::Ok;
+        show();
+        break;
+      case XK_o:
+      case XK_O:
+        // The access key of "&OK", with Alt or on its own.
+        if (!control) {
+          answer(Answer::Ok);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  const core::Rect* buttonAt(int x, int y, BoxButton& which) const {
+    if (layout_.ok.contains(x, y)) {
+      which = BoxButton::Ok;
+      return &layout_.ok;
+    }
+    if (layout_.cancel.contains(x, y)) {
+      which = BoxButton::Cancel;
+      return &layout_.cancel;
+    }
+    return nullptr;
+  }
+
+  const core::Rect& rectOf(BoxButton which) const {
+    return which == BoxButton::Ok ? layout_.ok : layout_.cancel;
+  }
+
+  // A button goes down under the pointer and takes the focus; it answers when the button
+  // is let go over it, so a press can still be taken back by moving away.
+  void press(int x, int y) {
+    BoxButton which = BoxButton::Ok;
+    if (buttonAt(x, y, which) == nullptr) {
+      return;
+    }
+    tracking_ = true;
+    state_.pressedButton = which;
+    state_.pressed = true;
+    state_.focused = which;
+    show();
+  }
+
+  void follow(int x, int y) {
+    const bool inside = rectOf(state_.pressedButton).contains(x, y);
+    if (inside != state_.pressed) {
+      state_.pressed = inside;
+      show();
+    }
+  }
+
+  void release(int x, int y) {
+    tracking_ = false;
+    state_.pressed = false;
+    show();
+    if (rectOf(state_.pressedButton).contains(x, y)) {
+      answer(state_.pressedButton == BoxButton::Ok ? Answer::Ok : Answer::Cancel);
+    }
+  }
+
+  // The window's background is the box's picture, so the server repaints every exposed
+  // part itself, also while the program is busy elsewhere.
+  void show() {
+    paintErrorBox(connection_, picture_, *font_, layout_, state_);
+    Display* display = connection_.display();
+    XSetWindowBackgroundPixmap(display, window_, picture_);
+    XClearWindow(display, window_);
+    XFlush(display);
+  }
+
+  void answer(Answer given) {
+    if (!answered_) {
+      answer_ = given;
+      answered_ = true;
+    }
+  }
+
+  Connection& connection_;
+  EventLoop& loop_;
+  Clipboard& clipboard_;
+  Window owner_;
+  std::string report_;
+  std::unique_ptr<DialogFont> font_;
+  ErrorBoxLayout layout_;
+  Window window_ = None;
+  Pixmap picture_ = None;
+  Window focusBefore_ = None;
+  Window modalBefore_ = None;
+  ErrorBoxState state_;
+  bool tracking_ = false;
+  bool managed_ = false;
+  bool answered_ = false;
+  Answer answer_ = Answer::Cancel;
+};
+
+}  // namespace
+
+Answer showErrorBox(Connection& connection, EventLoop& loop, Clipboard& clipboard, Window owner,
+                    core::Rect monitor, std::string_view title, std::string_view text) {
+  ErrorBox box(connection, loop, clipboard, owner, monitor, title, text);
+  return box.run();
+}
+
+}  // namespace x11
