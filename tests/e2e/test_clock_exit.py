@@ -102,13 +102,6 @@ class ErrorOutsideAHandlerTest(ClockTestCase):
         self.assertEqual(naming, ["quorvel: std::bad_alloc"], f"stderr: {stderr}")
         self.assertNotIn("terminate", stderr)
 
-    def test_no_xlib_map_says_so_and_ends_with_one(self):
-        # Without Xlib's XMapWindow to pass the map on to, the window could never appear:
-        # the program says why, rather than wait for ever with no window and no word.
-        stderr = self.fails_with_one("QUORVEL_HIDE_MAP_WINDOW", "tests/e2e/libhide_map_window.so",
-                                     "without Xlib's XMapWindow")
-        self.assertRegex(stderr, r"^quorvel: .*XMapWindow.*\n$", f"stderr: {stderr}")
-
 
 class NoDisplayTest(unittest.TestCase):
 

@@ -61,11 +61,11 @@ FormWindow::FormWindow(Connection& connection, EventLoop& loop, Clipboard& clipb
   attributes.background_pixmap = None;
   attributes.event_mask = kEvents;
   attributes.colormap = connection.colormap();
-  window_ = XCreateWindow(connection.display(), connection.root(), wanted_.x, wanted_.y,
-                          static_cast<unsigned>(clientSize_.width),
-                          static_cast<unsigned>(clientSize_.height), 0, connection.depth(),
-                          InputOutput, connection.visual(),
-                          CWBackPixmap | CWEventMask | CWColormap, &attributes);
+  window_ =
+      XCreateWindow(connection.display(), connection.root(), wanted_.x, wanted_.y,
+                    static_cast<unsigned>(clientSize_.width),
+                    static_cast<unsigned>(clientSize_.height), 0, connection.depth(), InputOutput,
+                    connection.visual(), CWBackPixmap | CWEventMask | CWColormap, &attributes);
   if (window_ == None) {
     throw std::runtime_error("The X server refused the window");
   }
@@ -108,11 +108,19 @@ void FormWindow::describe(const ui::WindowParams& params) {
   wmHints.initial_state = NormalState;
   Xutf8SetWMProperties(display, window_, params.caption.c_str(), className.c_str(), nullptr, 0,
                        nullptr, &wmHints, &classHint);
-  Atom protocols[] = {connection_.atoms().wmDeleteWindow};
+  // Xlib adds the EWMH names only for text outside ASCII; desktops read them first.
+  const Atoms& atoms = connection_.atoms();
+  XChangeProperty(display, window_, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(params.caption.data()),
+                  static_cast<int>(params.caption.size()));
+  XChangeProperty(display, window_, atoms.netWmIconName, atoms.utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(className.data()),
+                  static_cast<int>(className.size()));
+  Atom protocols[] = {atoms.wmDeleteWindow};
   XSetWMProtocols(display, window_, protocols, 1);
   long pid = static_cast<long>(getpid());
-  XChangeProperty(display, window_, connection_.atoms().netWmPid, XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+  XChangeProperty(display, window_, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
   askForFixedFrame(connection_, window_, clientSize_);
   setWindowIcon(connection_, window_, connection_.buttonFace());
 }
@@ -172,6 +180,11 @@ void FormWindow::invalidate(core::Rect /*box*/) {
 }
 
 void FormWindow::repaintNow() {
+  // A hidden window's picture is drawn once, as it is shown.
+  if (!shown_) {
+    stale_ = true;
+    return;
+  }
   if (gone_) {
     return;
   }

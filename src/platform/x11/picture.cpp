@@ -78,8 +78,7 @@ bool Picture::exposed(const XExposeEvent& area) {
     return false;
   }
   XCopyArea(connection_.display(), pixmap_, window_, gc_, area.x, area.y,
-            static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), area.x,
-            area.y);
+            static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), area.x, area.y);
   return true;
 }
 

@@ -59,8 +59,8 @@ void askForFixedFrame(Connection& connection, Window window, core::Size size) {
   XChangeProperty(display, window, motifHints, motifHints, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(motif), 5);
   long normal = static_cast<long>(connection.atoms().netWmWindowTypeNormal);
-  XChangeProperty(display, window, connection.atoms().netWmWindowType, XA_ATOM, 32,
-                  PropModeReplace, reinterpret_cast<unsigned char*>(&normal), 1);
+  XChangeProperty(display, window, connection.atoms().netWmWindowType, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&normal), 1);
 }
 
 void askForPlace(Connection& connection, Window window, core::Point outerTopLeft) {
