@@ -193,5 +193,29 @@ class AptRepositoryCommandsTest(unittest.TestCase):
             self.assertIn("Signed-By: /etc/apt/keyrings/" + KEYRING, f.read())
 
 
+class AutostartCommandsTest(unittest.TestCase):
+    """The README's entry for starting a clock built from source at login."""
+
+    def test_the_entry_is_valid_and_starts_the_built_program(self):
+        with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
+            blocks = re.findall(r"^```sh\n(.*?)^```$", f.read(), re.M | re.S)
+        found = [b for b in blocks if "autostart" in b and "build/linux/quorvel" in b]
+        self.assertEqual(len(found), 1, "the README's blocks that write the entry")
+        home = os.path.join(WORK, "autostart-home")
+        clone = os.path.join(WORK, "a clone with a space")
+        shutil.rmtree(os.path.join(WORK), ignore_errors=True)
+        os.makedirs(home)
+        os.makedirs(clone)
+        self.addCleanup(shutil.rmtree, WORK, True)
+        run(["sh", "-c", found[0]], cwd=clone, env=dict(os.environ, HOME=home, PWD=clone))
+        folder = os.path.join(home, ".config", "autostart")
+        self.assertEqual(os.listdir(folder), ["quorvel.desktop"])
+        entry = os.path.join(folder, "quorvel.desktop")
+        self.assertEqual(run(["desktop-file-validate", entry]), "")
+        with open(entry) as f:
+            keys = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        self.assertEqual(keys["Exec"], f'"{clone}/build/linux/quorvel"')
+
+
 if __name__ == "__main__":
     unittest.main()

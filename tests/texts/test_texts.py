@@ -78,6 +78,11 @@ class ManualPageTest(unittest.TestCase):
         self.assertIn("quorvel - a desktop clock that tells the time with two eyes",
                       self.render())
 
+    def test_its_last_line_names_the_version(self):
+        # The README tells users to look there for the version they have.
+        last = self.render().rstrip("\n").split("\n")[-1]
+        self.assertRegex(last, rf"^Quorvel {re.escape(version())}\s")
+
     def test_lexgrog_reads_its_name(self):
         result = run(["lexgrog", self.PAGE])
         self.assertEqual(result.returncode, 0, result.stderr)

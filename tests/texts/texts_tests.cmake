@@ -15,3 +15,11 @@ add_test(NAME texts.readme_commands
 set_tests_properties(texts.readme_commands PROPERTIES
   TIMEOUT 300
   ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
+
+# The README's pictures show what their captions say.
+add_test(NAME texts.readme_pictures
+         COMMAND ${Python3_EXECUTABLE} -m unittest -v test_readme_pictures
+         WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(texts.readme_pictures PROPERTIES
+  TIMEOUT 120
+  ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
