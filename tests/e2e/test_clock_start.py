@@ -199,16 +199,16 @@ class RefusedTimerTest(ClockTestCase):
 
 class MissingTextLibraryTest(ClockTestCase):
     """Xft and fontconfig draw the error box's text and nothing else, and are opened when
-    text is first drawn. Without one of them the clock starts and shows the time all the
-    same; an error box, which cannot be drawn then, ends the program with a message and
-    exit code 1 rather than a crash."""
+    the first box shows. Without one of them the clock starts and shows the time all the
+    same, and an error box still shows, its text in the X server's own font: readable, and
+    answered as ever. Standard error says which library is missing."""
 
     def without(self, library, *preload):
         shim = helper("QUORVEL_HIDE_LIBRARIES", "tests/e2e/libhide_libraries.so")
         return {"LD_PRELOAD": " ".join([shim, *preload, faketime_preload()]),
                 "QUORVEL_HIDDEN_LIBRARIES": library}
 
-    def test_clock_runs_and_an_error_box_ends_it_with_a_message(self):
+    def test_clock_runs_and_an_error_box_shows_in_the_servers_font(self):
         refuse = helper("QUORVEL_REFUSE_TIMERS", "tests/e2e/librefuse_timers.so")
         for library in ("libXft.so.2", "libfontconfig.so.1"):
             with self.subTest(library=library, timer="given"):
@@ -218,15 +218,26 @@ class MissingTextLibraryTest(ClockTestCase):
                 time.sleep(harness.SETTLE_SECONDS)
                 self.assertTrue(program.running(), f"ended: {program.stderr()}")
                 program.stop()
-            with self.subTest(library=library, timer="refused"):
-                program = self.launch(extra_env=self.without(library, refuse),
-                                      find_window=False)
-                try:
-                    exit_code = program.wait_exit()
-                except subprocess.TimeoutExpired:
-                    self.fail_with_screenshot("still running where the box cannot be drawn")
-                self.assertEqual(exit_code, 1, f"exit code; stderr: {program.stderr()}")
-                self.assertIn(f"quorvel: cannot load {library}", program.stderr())
+            for keys, code in ((("Return",), 217), (("Escape",), 0)):
+                with self.subTest(library=library, timer="refused", keys=keys):
+                    program = self.launch(extra_env=self.without(library, refuse),
+                                          find_window=False)
+                    try:
+                        box = errorbox_screen.find_box(self.server, "quorvel", program)
+                        errorbox_screen.assert_box(
+                            self, errorbox_screen.read_box(self, self.server, box),
+                            ["No timers available."])
+                        self.server.xdotool("windowfocus", "--sync", box)
+                        for key in keys:
+                            self.server.xdotool("key", key)
+                        try:
+                            exit_code = program.wait_exit()
+                        except subprocess.TimeoutExpired:
+                            self.fail_with_screenshot(f"still running after {keys}")
+                        self.assertEqual(exit_code, code, f"stderr: {program.stderr()}")
+                        self.assertIn(f"quorvel: cannot load {library}", program.stderr())
+                    finally:
+                        program.stop()
 
 
 if __name__ == "__main__":
