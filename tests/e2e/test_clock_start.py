@@ -94,6 +94,30 @@ class FirstFramesTest(ClockTestCase):
                           f"finished picture: {keep(n, image)}")
 
 
+class PaintedOnceTest(ClockTestCase):
+    """The window is drawn once at start-up: the map shows the finished picture, and
+    nothing paints it again while nothing changes. The recorder counts every drawing on
+    the screen that touches the window (DAMAGE reports) until it has held still."""
+
+    def test_start_up_draws_the_window_once(self):
+        env = self.server.env(LC_ALL="C.UTF-8", LANG="C.UTF-8", LD_PRELOAD=faketime_preload(),
+                              FAKETIME="@2026-12-16 10:10:00")
+        for run in range(3):
+            with self.subTest(run=run):
+                result = subprocess.run(
+                    [helper("QUORVEL_XRECORDER", "xrecorder"), "-settle", "500", "-timeout",
+                     str(START_TIMEOUT * 1000), "--", harness.program_path()],
+                    env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE, text=True, timeout=START_TIMEOUT + 10,
+                    preexec_fn=harness.die_with_test)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                report = dict(field.split("=", 1) for field in result.stdout.split()
+                              if "=" in field)
+                self.assertEqual(report.get("size"), "424x174", result.stdout)
+                self.assertEqual(report.get("damage_events"), "1",
+                                 f"drawings of the window at start-up: {result.stdout}")
+
+
 class PictureWithTheMapTest(ClockTestCase):
     """The window comes with its finished picture: stopped right after its map, before it
     has answered a single Expose, the clock already shows the background, both whites and

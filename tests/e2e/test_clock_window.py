@@ -119,6 +119,36 @@ class DrawingTest(ClockTestCase):
                 self.assertEqual(image.at(middle, 140), 0xFFFFFF)
 
 
+class ExposureTest(ClockTestCase):
+    """A part of the window that another window covered shows the clock's picture again
+    once it is uncovered, with the pupils where they were, without an update."""
+
+    def test_an_uncovered_part_shows_the_picture_again(self):
+        program = self.launch(f"{DAY} 09:05:03")
+        before = program.client_image()
+        x, y = program.client_origin()
+        for dx, dy in ((60, 40), (250, 90)):
+            with self.subTest(at=(dx, dy)):
+                cover = subprocess.Popen(
+                    ["xmessage", "-name", "quorvel-cover", "-geometry",
+                     f"150x60+{x + dx}+{y + dy}", "cover"], env=self.server.env(),
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, start_new_session=True)
+                self.addCleanup(stop_process, cover)
+                wait_for(lambda: self.server.xdotool("search", "--sync", "--onlyvisible",
+                                                     "--classname", "quorvel-cover").split(),
+                         "the covering window", START_TIMEOUT)
+                wait_for(lambda: program.client_image() != before,
+                         "the covering window on the clock", START_TIMEOUT)
+                stop_process(cover)
+                try:
+                    wait_for(lambda: program.client_image() == before,
+                             "the clock's picture back", START_TIMEOUT)
+                except AssertionError:
+                    self.fail_with_screenshot(f"uncovered at {(dx, dy)}, the clock does not "
+                                              "show its picture again")
+
+
 class OpenboxWindowTest(ClockTestCase):
     WINDOW_MANAGER = True
 
@@ -276,6 +306,8 @@ class ComposeTest(ClockTestCase):
         (("Multi_key", "apostrophe", "e"), "\u00e9"),
         (("dead_diaeresis", "u"), "\u00fc"),
         (("Multi_key", "o", "c"), "\u00a9"),
+        (("Multi_key", "equal", "e"), "\u20ac"),
+        (("Multi_key", "minus", "greater"), "\u2192"),
     ]
 
     @classmethod
