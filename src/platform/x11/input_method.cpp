@@ -19,7 +19,7 @@ struct InputMethod::State {
 
   void open();
   void waitForServer();
-  void adopt(XIM method, bool standIn);
+  void adopt(XIM opened);
   void dropContexts();
   void close();
   XIC makeContext(Window window);
@@ -30,8 +30,6 @@ struct InputMethod::State {
 
   Connection& connection;
   XIM method = nullptr;
-  // The method is Xlib's own, standing in for the server XMODIFIERS names.
-  bool standIn = false;
   bool waiting = false;
   // Closing a method on purpose is no server going away.
   bool closing = false;
@@ -42,22 +40,25 @@ struct InputMethod::State {
 void InputMethod::State::open() {
   Display* display = connection.display();
   if (XIM named = XOpenIM(display, nullptr, nullptr, nullptr)) {
-    adopt(named, false);
+    adopt(named);
     return;
   }
-  // The server XMODIFIERS names is not running (yet): wait for it, and meanwhile take
-  // Xlib's own method, so that dead keys and Compose still work. The modifiers go back to
-  // the user's at once, since the wait compares them with those it was started under.
-  waitForServer();
-  if (method != nullptr) {
+  if (waiting) {
+    // Xlib's own method could not stand in before; the server may still come.
     return;
   }
+  // The server XMODIFIERS names is not running (yet): take Xlib's own method meanwhile,
+  // so that dead keys and Compose still work, and wait for the server. The wait starts
+  // only once the modifiers are the user's again, and they do not change while it lasts:
+  // Xlib matches a server that starts against the modifiers in force when the wait was
+  // registered, and with them changed after it, it never calls back.
   XSetLocaleModifiers("@im=none");
   XIM own = XOpenIM(display, nullptr, nullptr, nullptr);
   XSetLocaleModifiers("");
   if (own != nullptr) {
-    adopt(own, true);
+    adopt(own);
   }
+  waitForServer();
 }
 
 void InputMethod::State::waitForServer() {
@@ -68,10 +69,9 @@ void InputMethod::State::waitForServer() {
   }
 }
 
-void InputMethod::State::adopt(XIM opened, bool isStandIn) {
+void InputMethod::State::adopt(XIM opened) {
   close();
   method = opened;
-  standIn = isStandIn;
   XIMCallback gone{reinterpret_cast<XPointer>(this), &State::methodGone};
   XSetIMValues(method, XNDestroyCallback, &gone, nullptr);
 }
@@ -104,7 +104,7 @@ void InputMethod::State::serverStarted(Display* display, XPointer self, XPointer
   }
   XUnregisterIMInstantiateCallback(display, nullptr, nullptr, nullptr, &State::serverStarted, self);
   state.waiting = false;
-  state.adopt(named, false);
+  state.adopt(named);
 }
 
 // Xlib has closed the method and destroyed its contexts: they must not be touched again.
@@ -115,7 +115,7 @@ void InputMethod::State::methodGone(XIM, XPointer self, XPointer) {
   }
   state.method = nullptr;
   state.contexts.clear();
-  state.waitForServer();
+  // The next key press opens Xlib's own method and waits for the server's return.
 }
 
 Bool InputMethod::State::contextGone(XIC context, XPointer self, XPointer) {
