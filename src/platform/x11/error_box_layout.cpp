@@ -57,7 +57,8 @@ void wrapLine(std::string_view line, int maxWidth, const TextWidth& width,
       }
       next = cut;
     }
-    out.emplace_back(line.substr(0, cut));
+    const std::size_t kept = line.find_last_not_of(' ', cut - 1);
+    out.emplace_back(line.substr(0, kept == std::string_view::npos ? cut : kept + 1));
     next = line.find_first_not_of(' ', next);
     if (next == std::string_view::npos) {
       return;
