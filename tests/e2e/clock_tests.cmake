@@ -3,7 +3,7 @@
 # parallel; every test class starts its own X server on a free display.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-foreach(theme IN ITEMS time clicks window timer exit monitors start)
+foreach(theme IN ITEMS time clicks window timer exit monitors start keys input_method)
   add_test(NAME e2e_clock_${theme}
            COMMAND ${Python3_EXECUTABLE} -m unittest -v test_clock_${theme}
            WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})

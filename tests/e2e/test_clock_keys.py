@@ -1,0 +1,230 @@
+"""The readouts as text fields, typed into as a person would: editing keys, Tab and
+Shift+Tab between the two fields, and the CLIPBOARD selection, read and written by
+another program (xclip) as any other would. A field's text is read back by selecting
+all of it and copying it (Ctrl+A, Ctrl+C), then asking the clipboard for it."""
+
+import subprocess
+import sys
+import time
+import unittest
+
+from harness import (START_TIMEOUT, ClockTestCase, XServer, gaze_at, run, start_openbox,
+                     stop_process, wait_for)
+
+DAY = "2026-12-16"
+# At 13:25 the hour readout Edit1 holds "13" and the minute readout Edit2 "25".
+AT = f"{DAY} 13:25:10"
+
+# Keys typed into Edit1 just after an update has set it to "13", and the text they leave.
+EDITING = [
+    (["a", "b"], "13ab"),
+    (["BackSpace"], "1"),
+    (["BackSpace", "BackSpace", "BackSpace", "x"], "x"),
+    (["Delete", "x"], "13x"),
+    (["Home", "Delete"], "3"),
+    (["Left", "x"], "1x3"),
+    (["Left", "Left", "Left", "x"], "x13"),
+    (["Right", "x"], "13x"),
+    (["Home", "a", "End", "b"], "a13b"),
+    (["KP_Home", "a", "KP_End", "b"], "a13b"),
+    (["shift+Left", "x"], "1x"),
+    (["Home", "shift+End", "x"], "x"),
+    (["shift+Home", "y"], "y"),
+    (["shift+Home", "shift+Right", "z"], "1z"),
+    (["shift+Left", "shift+Left", "Left", "x"], "x13"),
+    (["Home", "shift+Right", "Right", "x"], "1x3"),
+    (["shift+Left", "BackSpace"], "1"),
+    (["Home", "shift+Right", "Delete"], "3"),
+    (["ctrl+a", "7"], "7"),
+    (["shift+Left", "ctrl+x", "Home", "ctrl+v"], "31"),
+    (["ctrl+a", "ctrl+x", "q", "ctrl+v", "ctrl+v"], "q1313"),
+    (["shift+Home", "ctrl+c", "End", "ctrl+v"], "1313"),
+    (["eacute", "rightarrow"], "13\u00e9\u2192"),
+    # Ctrl or Alt with another key types nothing, nor do Enter and Esc.
+    (["ctrl+b", "ctrl+u", "alt+a", "ctrl+Left", "x"], "13x"),
+    (["Return", "KP_Enter", "Escape", "x"], "13x"),
+]
+
+# Keys from start-up, and the text of the field that then has the focus: each field
+# holds its own readout, and Tab selects all of the field it comes to.
+TABBING = [
+    ([], "13"),
+    (["Tab"], "25"),
+    (["Tab", "Tab"], "13"),
+    (["shift+Tab"], "25"),
+    (["shift+Tab", "shift+Tab"], "13"),
+    (["Tab", "shift+Tab"], "13"),
+    (["Tab", "x"], "x"),
+    (["Tab", "x", "Tab", "y", "Tab"], "x"),
+    (["Tab", "x", "Tab", "y", "shift+Tab", "End", "z"], "xz"),
+]
+
+# A window that owns CLIPBOARD and never answers, as a hung program would.
+SILENT_OWNER = r"""
+import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+    [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+d = x.XOpenDisplay(None)
+w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)
+clipboard = x.XInternAtom(d, b"CLIPBOARD", 0)
+x.XSetSelectionOwner(d, clipboard, w, 0)
+if x.XGetSelectionOwner(d, clipboard) != w:
+    sys.exit(1)
+print("owner", flush=True)
+time.sleep(60)
+"""
+
+
+class KeysTestCase(ClockTestCase):
+    # Keys for two characters the server's keyboard lacks, on unused key codes: xdotool
+    # would otherwise map them on a spare key in turn, and a program that reads a key
+    # after the next one was mapped there sees the wrong character.
+    EXTRA_KEYS = {120: "eacute", 132: "rightarrow"}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = XServer(*cls.SCREEN)
+        try:
+            cls.server.start()
+            for code, keysym in cls.EXTRA_KEYS.items():
+                run(["xmodmap", "-e", f"keycode {code} = {keysym}"], cls.server.env())
+            # After the keymap, so the window manager binds its keys to the final one.
+            cls.server.wm = start_openbox(cls.server.env(), cls.server.home)
+        except BaseException:
+            cls.server.stop()
+            raise
+
+    def start(self):
+        program = self.launch(AT)
+        self.wait_for_pupils(program, *gaze_at(13, 25), "start-up")
+        wait_for(lambda: self.server.xdotool("getwindowfocus").strip() == program.window,
+                 "the clock to have the focus", START_TIMEOUT)
+        return program
+
+    def clipboard(self, target="UTF8_STRING", check=True):
+        """What the clipboard's owner gives for `target`, as bytes; None where it
+        refuses."""
+        result = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", target],
+                                env=self.server.env(), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=10)
+        if result.returncode != 0:
+            if check:
+                self.fail(f"xclip could not read {target}: {result.stderr.decode()}")
+            return None
+        return result.stdout
+
+    def field_text(self, program, settle=0.2):
+        program.keys("ctrl+a", "ctrl+c")
+        # The copy is the program's to make before another client asks for it.
+        time.sleep(settle)
+        return self.clipboard().decode()
+
+    def offer(self, data, target):
+        """Another program (xclip) takes the clipboard with `data` as `target`, until
+        the test ends or something else takes it."""
+        owner = subprocess.Popen(["xclip", "-i", "-quiet", "-selection", "clipboard", "-t",
+                                  target], env=self.server.env(), stdin=subprocess.PIPE,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 start_new_session=True)
+        self.addCleanup(stop_process, owner)
+        owner.stdin.write(data)
+        owner.stdin.close()
+        wait_for(lambda: self.clipboard("TARGETS", check=False), "xclip to own the clipboard",
+                 START_TIMEOUT)
+        return owner
+
+
+class EditingTest(KeysTestCase):
+
+    def test_keys_edit_the_focused_field(self):
+        program = self.start()
+        for keys, text in EDITING:
+            with self.subTest(keys=keys):
+                # An update sets the field's text, with the caret after it.
+                program.clock.set(AT)
+                program.click_background()
+                time.sleep(0.2)
+                program.keys(*keys)
+                self.assertEqual(self.field_text(program), text, f"after {' '.join(keys)}")
+
+    def test_tab_and_shift_tab_move_between_the_fields(self):
+        for keys, text in TABBING:
+            with self.subTest(keys=keys):
+                program = self.start()
+                if keys:
+                    program.keys(*keys)
+                if keys and keys[-1].endswith("Tab"):
+                    program.keys("ctrl+c")
+                    time.sleep(0.2)
+                    self.assertEqual(self.clipboard().decode(), text, "the Tab's selection")
+                self.assertEqual(self.field_text(program), text,
+                                 f"the focused field after {' '.join(keys)}")
+                program.stop()
+
+
+class ClipboardTest(KeysTestCase):
+
+    def test_serves_each_target_it_offers(self):
+        program = self.start()
+        program.keys("eacute", "rightarrow")
+        self.assertEqual(self.field_text(program), "13\u00e9\u2192")
+        targets = self.clipboard("TARGETS").decode().split()
+        self.assertEqual(sorted(targets), ["STRING", "TARGETS", "TEXT", "UTF8_STRING"])
+        for target, data in (("UTF8_STRING", "13\u00e9\u2192".encode()),
+                             ("TEXT", "13\u00e9\u2192".encode()),
+                             # Latin-1 has é but no arrow.
+                             ("STRING", b"13\xe9?")):
+            with self.subTest(target=target):
+                self.assertEqual(self.clipboard(target), data)
+        for refused in ("image/png", "text/html", "COMPOUND_TEXT"):
+            with self.subTest(target=refused):
+                self.assertIsNone(self.clipboard(refused, check=False))
+        # What was copied stays there after the fields have changed.
+        program.keys("BackSpace")
+        self.assertEqual(self.clipboard(), "13\u00e9\u2192".encode())
+
+    def test_pastes_from_another_program(self):
+        program = self.start()
+        for data, target, keys, text in (
+                ("x\u2192y\nsecond line".encode(), "UTF8_STRING", ["ctrl+v"], "13x\u2192y"),
+                # Offered only as STRING, which is Latin-1.
+                (b"caf\xe9", "STRING", ["Home", "ctrl+v"], "caf\u00e913"),
+                (b"pasted", "UTF8_STRING", ["ctrl+a", "shift+Insert", "exclam"], "pasted!"),
+                # Nothing it can read: the paste brings nothing, and the field types on.
+                (b"\x89PNG", "image/png", ["ctrl+v", "x"], "13x")):
+            with self.subTest(target=target, keys=keys):
+                program.clock.set(AT)
+                program.click_background()
+                time.sleep(0.2)
+                self.offer(data, target)
+                program.keys(*keys)
+                self.assertEqual(self.field_text(program), text)
+
+    def test_an_owner_that_never_answers_holds_up_nothing_for_long(self):
+        program = self.start()
+        owner = subprocess.Popen([sys.executable, "-c", SILENT_OWNER], env=self.server.env(),
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                 start_new_session=True)
+        self.addCleanup(stop_process, owner)
+        self.addCleanup(owner.stdout.close)
+        self.assertEqual(owner.stdout.readline().strip(), b"owner")
+        program.keys("ctrl+v", "x")
+        # The keys after the paste wait for it, a second at most, then type on.
+        self.assertEqual(self.field_text(program, settle=1.5), "13x")
+        program.clock.set(f"{DAY} 07:40:10")
+        program.click_background()
+        self.wait_for_pupils(program, *gaze_at(7, 40), "a click after the paste")
+
+
+if __name__ == "__main__":
+    unittest.main()
