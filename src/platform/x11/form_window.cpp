@@ -1,16 +1,12 @@
 #include "platform/x11/form_window.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "platform/x11/connection.h"
 #include "platform/x11/input_method.h"
+#include "platform/x11/top_level.h"
 #include "platform/x11/window_icon.h"
 #include "platform/x11/window_manager.h"
 
@@ -91,36 +87,10 @@ FormWindow::~FormWindow() {
   }
 }
 
-// What the window manager reads at the map: names, class, the passive focus model (the
-// window takes the keyboard when the manager gives it), the protocols, the fixed frame,
-// the place and the icon.
+// What the window manager reads at the map: names, class and focus model, the fixed
+// frame and the icon.
 void FormWindow::describe(const ui::WindowParams& params) {
-  Display* display = connection_.display();
-  std::string className = connection_.className();
-  std::string resClass = className;
-  if (!resClass.empty()) {
-    resClass[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(resClass[0])));
-  }
-  XClassHint classHint{className.data(), resClass.data()};
-  XWMHints wmHints{};
-  wmHints.flags = InputHint | StateHint;
-  wmHints.input = True;
-  wmHints.initial_state = NormalState;
-  Xutf8SetWMProperties(display, window_, params.caption.c_str(), className.c_str(), nullptr, 0,
-                       nullptr, &wmHints, &classHint);
-  // Xlib adds the EWMH names only for text outside ASCII; desktops read them first.
-  const Atoms& atoms = connection_.atoms();
-  XChangeProperty(display, window_, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(params.caption.data()),
-                  static_cast<int>(params.caption.size()));
-  XChangeProperty(display, window_, atoms.netWmIconName, atoms.utf8String, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(className.data()),
-                  static_cast<int>(className.size()));
-  Atom protocols[] = {atoms.wmDeleteWindow};
-  XSetWMProtocols(display, window_, protocols, 1);
-  long pid = static_cast<long>(getpid());
-  XChangeProperty(display, window_, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&pid), 1);
+  describeTopLevel(connection_, window_, params.caption, connection_.className(), nullptr);
   askForFixedFrame(connection_, window_, clientSize_);
   setWindowIcon(connection_, window_, connection_.buttonFace());
 }
