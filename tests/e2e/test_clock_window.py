@@ -74,7 +74,8 @@ def icon_property(program):
 
 def drawn_icon(face):
     """src/app/quorvel.xpm as _NET_WM_ICON holds it: opaque pixels in their colours, and
-    the transparent ones in the button face's colour with alpha 0, as FLTK gives them."""
+    the transparent ones in the button face's colour with alpha 0, for desktops that
+    ignore alpha."""
     path = os.path.join(os.path.dirname(__file__), "..", "..", "src", "app", "quorvel.xpm")
     with open(path) as f:
         lines = re.findall(r'"([^"]*)"', f.read())

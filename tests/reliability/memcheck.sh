@@ -15,7 +15,7 @@ rm -f "$log"
 # The harness starts "the program" with the environment of each run (display, fake clock,
 # locale); this wrapper makes that valgrind with the program in it, keeping the process
 # id. A definite leak counts as an error, so it changes the exit code as errors do. No
-# suppressions of our own: with Debian's Xlib, FLTK and fontconfig nothing is reported
+# suppressions of our own: with Debian's Xlib, Xft and fontconfig nothing is reported
 # beyond what valgrind's default suppressions already cover (-s lists them in the report).
 wrapper="$out/quorvel-under-memcheck"
 cat >"$wrapper" <<WRAPPER
