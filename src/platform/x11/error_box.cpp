@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/x11/clipboard.h"
@@ -18,6 +19,7 @@
 #include "platform/x11/error_box_paint.h"
 #include "platform/x11/error_box_window.h"
 #include "platform/x11/event_loop.h"
+#include "platform/x11/valid_utf8.h"
 
 namespace x11 {
 
@@ -34,12 +36,13 @@ class ErrorBox final : public EventTarget {
         clipboard_(clipboard),
         owner_(owner),
         report_(errorBoxReport(title, text)),
-        font_(openDialogFont(connection, text)) {
+        shown_(validUtf8(text)),
+        font_(openDialogFont(connection, shown_)) {
     DialogFont& font = *font_;
-    layout_ = layOutErrorBox(text, monitor, font.height(),
+    layout_ = layOutErrorBox(shown_, monitor, font.height(),
                              [&font](std::string_view line) { return font.width(line); });
     const core::Point at = core::centredPosition(monitor, layout_.size);
-    window_ = createErrorBoxWindow(connection, title,
+    window_ = createErrorBoxWindow(connection, validUtf8(title),
                                    {at.x, at.y, layout_.size.width, layout_.size.height}, owner);
     picture_ = XCreatePixmap(
         connection.display(), window_, static_cast<unsigned>(layout_.size.width),
@@ -159,16 +162,14 @@ class ErrorBox final : public EventTarget {
     }
   }
 
-  const core::Rect* buttonAt(int x, int y, BoxButton& which) const {
+  std::optional<BoxButton> buttonAt(int x, int y) const {
     if (layout_.ok.contains(x, y)) {
-      which = BoxButton::Ok;
-      return &layout_.ok;
+      return BoxButton::Ok;
     }
     if (layout_.cancel.contains(x, y)) {
-      which = BoxButton::Cancel;
-      return &layout_.cancel;
+      return BoxButton::Cancel;
     }
-    return nullptr;
+    return std::nullopt;
   }
 
   const core::Rect& rectOf(BoxButton which) const {
@@ -178,14 +179,14 @@ class ErrorBox final : public EventTarget {
   // A button goes down under the pointer and takes the focus; it answers when the button
   // is let go over it, so a press can still be taken back by moving away.
   void press(int x, int y) {
-    BoxButton which = BoxButton::Ok;
-    if (buttonAt(x, y, which) == nullptr) {
+    const std::optional<BoxButton> which = buttonAt(x, y);
+    if (!which) {
       return;
     }
     tracking_ = true;
-    state_.pressedButton = which;
+    state_.pressedButton = *which;
     state_.pressed = true;
-    state_.focused = which;
+    state_.focused = *which;
     show();
   }
 
@@ -227,7 +228,9 @@ class ErrorBox final : public EventTarget {
   EventLoop& loop_;
   Clipboard& clipboard_;
   Window owner_;
+  // Ctrl+C copies the text as it was given; the screen shows it as UTF-8.
   std::string report_;
+  std::string shown_;
   std::unique_ptr<DialogFont> font_;
   ErrorBoxLayout layout_;
   Window window_ = None;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/x11/connection.h"
+#include "platform/x11/window_icon.h"
 
 namespace x11 {
 
@@ -76,6 +77,8 @@ Window createErrorBoxWindow(Connection& connection, std::string_view title, core
   if (owner != None) {
     XSetTransientForHint(display, window, owner);
   }
+  // The program's icon, for the frame and the window list.
+  setWindowIcon(connection, window, connection.buttonFace());
   const long pid = static_cast<long>(getpid());
   XChangeProperty(display, window, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);

@@ -1,7 +1,7 @@
 // The error box's top-level window, with everything the window manager reads before the
-// map: the title, a fixed size, the position centred on the monitor, a dialog that is
-// modal and transient for the program's window, the class of the program's windows, and
-// the close button as a request rather than the end of the program.
+// map: the title, the icon, a fixed size, the position centred on the monitor, a dialog
+// that is modal and transient for the program's window, the class of the program's
+// windows, and the close button as a request rather than the end of the program.
 #pragma once
 
 #include <X11/Xlib.h>

@@ -28,6 +28,7 @@ add_library(quorvel_x11 STATIC
   src/platform/x11/picture.cpp
   src/platform/x11/size_keeper.cpp
   src/platform/x11/text_fields.cpp
+  src/platform/x11/valid_utf8.cpp
   src/platform/x11/top_level.cpp
   src/platform/x11/window_icon.cpp
   src/platform/x11/window_manager.cpp
