@@ -58,6 +58,19 @@ EditKey withControl(KeySym keysym, bool shift) {
     case XK_Insert:
     case XK_KP_Insert:
       return {shift ? EditCommand::Nothing : EditCommand::Copy};
+    case XK_Left:
+    case XK_KP_Left:
+      return {EditCommand::WordLeft, shift};
+    case XK_Right:
+    case XK_KP_Right:
+      return {EditCommand::WordRight, shift};
+    // One line has no start or end of the text apart from its own.
+    case XK_Home:
+    case XK_KP_Home:
+      return {EditCommand::Home, shift};
+    case XK_End:
+    case XK_KP_End:
+      return {EditCommand::End, shift};
     default:
       return {EditCommand::Nothing};
   }

@@ -18,6 +18,8 @@ enum class EditCommand {
   EraseForward,
   Left,
   Right,
+  WordLeft,
+  WordRight,
   Home,
   End,
   SelectAll,

@@ -71,6 +71,28 @@ std::size_t LineEdit::after(std::size_t at) const {
   return at;
 }
 
+// Words are what lies between spaces, as in a Windows field: Ctrl+Left goes to the start
+// of this word or the one before, Ctrl+Right to the start of the next one.
+std::size_t LineEdit::wordBefore(std::size_t at) const {
+  while (at > 0 && text_[at - 1] == ' ') {
+    --at;
+  }
+  while (at > 0 && text_[at - 1] != ' ') {
+    at = before(at);
+  }
+  return at;
+}
+
+std::size_t LineEdit::wordAfter(std::size_t at) const {
+  while (at < text_.size() && text_[at] != ' ') {
+    at = after(at);
+  }
+  while (at < text_.size() && text_[at] == ' ') {
+    ++at;
+  }
+  return at;
+}
+
 void LineEdit::eraseBackward() {
   if (!hasSelection()) {
     anchor_ = before(caret_);
@@ -94,6 +116,12 @@ void LineEdit::move(Motion motion, bool extend) {
       break;
     case Motion::Right:
       caret_ = extend || !hasSelection() ? after(caret_) : end;
+      break;
+    case Motion::WordLeft:
+      caret_ = wordBefore(caret_);
+      break;
+    case Motion::WordRight:
+      caret_ = wordAfter(caret_);
       break;
     case Motion::Home:
       caret_ = 0;

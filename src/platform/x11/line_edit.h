@@ -13,7 +13,8 @@ namespace x11 {
 
 class LineEdit {
  public:
-  enum class Motion { Left, Right, Home, End };
+  // By character, by word (Ctrl+Left and Ctrl+Right), or to either end.
+  enum class Motion { Left, Right, WordLeft, WordRight, Home, End };
 
   LineEdit() = default;
   explicit LineEdit(std::string_view utf8) { setText(utf8); }
@@ -51,6 +52,8 @@ class LineEdit {
   void replaceSelection(std::string_view with);
   std::size_t before(std::size_t at) const;
   std::size_t after(std::size_t at) const;
+  std::size_t wordBefore(std::size_t at) const;
+  std::size_t wordAfter(std::size_t at) const;
 
   std::string text_;
   std::size_t caret_ = 0;

@@ -173,6 +173,12 @@ void apply(const std::shared_ptr<State>& state, Typed typed) {
     case EditCommand::Right:
       edit.move(LineEdit::Motion::Right, extend);
       break;
+    case EditCommand::WordLeft:
+      edit.move(LineEdit::Motion::WordLeft, extend);
+      break;
+    case EditCommand::WordRight:
+      edit.move(LineEdit::Motion::WordRight, extend);
+      break;
     case EditCommand::Home:
       edit.move(LineEdit::Motion::Home, extend);
       break;
