@@ -3,6 +3,7 @@ Shift+Tab between the two fields, and the CLIPBOARD selection, read and written 
 another program (xclip) as any other would. A field's text is read back by selecting
 all of it and copying it (Ctrl+A, Ctrl+C), then asking the clipboard for it."""
 
+import os
 import subprocess
 import sys
 import time
@@ -40,8 +41,12 @@ EDITING = [
     (["ctrl+a", "ctrl+x", "q", "ctrl+v", "ctrl+v"], "q1313"),
     (["shift+Home", "ctrl+c", "End", "ctrl+v"], "1313"),
     (["eacute", "rightarrow"], "13\u00e9\u2192"),
+    (["space", "a", "b", "ctrl+Left", "x"], "13 xab"),
+    (["space", "a", "ctrl+Left", "ctrl+Left", "x"], "x13 a"),
+    (["space", "a", "Home", "ctrl+Right", "x"], "13 xa"),
+    (["space", "a", "b", "ctrl+shift+Left", "x"], "13 x"),
     # Ctrl or Alt with another key types nothing, nor do Enter and Esc.
-    (["ctrl+b", "ctrl+u", "alt+a", "ctrl+Left", "x"], "13x"),
+    (["ctrl+b", "ctrl+u", "alt+a", "ctrl+Up", "x"], "13x"),
     (["Return", "KP_Enter", "Escape", "x"], "13x"),
 ]
 
@@ -59,30 +64,8 @@ TABBING = [
     (["Tab", "x", "Tab", "y", "shift+Tab", "End", "z"], "xz"),
 ]
 
-# A window that owns CLIPBOARD and never answers, as a hung program would.
-SILENT_OWNER = r"""
-import ctypes, sys, time
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XCreateSimpleWindow.restype = ctypes.c_ulong
-x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
-    [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
-x.XGetSelectionOwner.restype = ctypes.c_ulong
-x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-d = x.XOpenDisplay(None)
-w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)
-clipboard = x.XInternAtom(d, b"CLIPBOARD", 0)
-x.XSetSelectionOwner(d, clipboard, w, 0)
-if x.XGetSelectionOwner(d, clipboard) != w:
-    sys.exit(1)
-print("owner", flush=True)
-time.sleep(60)
-"""
+# A clipboard owner of the test's own (clipboard_owner.py), run beside the program.
+OWNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "clipboard_owner.py")
 
 
 class KeysTestCase(ClockTestCase):
@@ -143,6 +126,15 @@ class KeysTestCase(ClockTestCase):
                  START_TIMEOUT)
         return owner
 
+    def own(self, *mode):
+        """The clipboard taken by clipboard_owner.py in `mode`, until the test ends."""
+        owner = subprocess.Popen([sys.executable, OWNER, *mode], env=self.server.env(),
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                 start_new_session=True)
+        self.addCleanup(stop_process, owner)
+        self.addCleanup(owner.stdout.close)
+        self.assertEqual(owner.stdout.readline().strip(), b"owner")
+
 
 class EditingTest(KeysTestCase):
 
@@ -197,7 +189,7 @@ class ClipboardTest(KeysTestCase):
         program = self.start()
         for data, target, keys, text in (
                 ("x\u2192y\nsecond line".encode(), "UTF8_STRING", ["ctrl+v"], "13x\u2192y"),
-                # Offered only as STRING, which is Latin-1.
+                # Offered as STRING, which is Latin-1, when asked for UTF-8.
                 (b"caf\xe9", "STRING", ["Home", "ctrl+v"], "caf\u00e913"),
                 (b"pasted", "UTF8_STRING", ["ctrl+a", "shift+Insert", "exclam"], "pasted!"),
                 # Nothing it can read: the paste brings nothing, and the field types on.
@@ -210,14 +202,16 @@ class ClipboardTest(KeysTestCase):
                 program.keys(*keys)
                 self.assertEqual(self.field_text(program), text)
 
+    def test_pastes_from_an_owner_that_offers_only_latin1(self):
+        program = self.start()
+        # UTF8_STRING refused, the paste asks again for STRING.
+        self.own("string", "d\u00e9j\u00e0 ")
+        program.keys("Home", "ctrl+v")
+        self.assertEqual(self.field_text(program), "d\u00e9j\u00e0 13")
+
     def test_an_owner_that_never_answers_holds_up_nothing_for_long(self):
         program = self.start()
-        owner = subprocess.Popen([sys.executable, "-c", SILENT_OWNER], env=self.server.env(),
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                 start_new_session=True)
-        self.addCleanup(stop_process, owner)
-        self.addCleanup(owner.stdout.close)
-        self.assertEqual(owner.stdout.readline().strip(), b"owner")
+        self.own("silent")
         program.keys("ctrl+v", "x")
         # The keys after the paste wait for it, a second at most, then type on.
         self.assertEqual(self.field_text(program, settle=1.5), "13x")
