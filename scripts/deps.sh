@@ -12,7 +12,7 @@
 #   deps.sh desktops      the window managers the test command's desktop tests run under
 #                         (mutter, xfwm4)
 #   deps.sh desktops-all  those and every other desktop of the full matrix (KWin, fluxbox,
-#                         weston with Xwayland)
+#                         weston with Xwayland, gnome-shell and KWin on Wayland)
 #   deps.sh contained     what scripts/test-contained.sh makes a fresh system with and
 #                         enters it by (mmdebstrap, systemd-nspawn)
 # Each group has packages installed as usual and "lean" ones installed without what they
@@ -65,6 +65,8 @@ package_lean="diffoscope-minimal $clean_systems_lean"
 # Window managers pull in much of their desktops through recommendations (KWin most of KDE).
 desktops_lean="mutter xfwm4 xfce4-panel wmctrl dbus-daemon"
 desktops_all_lean="$desktops_lean kwin-x11 kwin-style-breeze fluxbox weston xwayland"
+# GNOME and Plasma on Wayland; KWin's Wayland session needs Qt's Wayland plugins.
+desktops_all_lean="$desktops_all_lean gnome-shell kwin-wayland qtwayland5"
 
 # A fresh Debian 12 to run the packaging tests in, entered with chroot or systemd-nspawn.
 contained_lean="mmdebstrap systemd-container"

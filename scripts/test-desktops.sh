@@ -1,8 +1,10 @@
 #!/bin/sh
 # The Linux program under every desktop of the matrix in tests/e2e/test_desktops.py:
 # the bare X server, mutter, xfwm4, KWin, fluxbox, openbox and weston with Xwayland, each
-# on a private Xvfb. Installs what is missing, builds the program, runs them one after
-# another. The test command (scripts/test.sh) runs the bare X server, mutter and xfwm4.
+# on a private Xvfb, and gnome-shell and KWin as headless Wayland compositors with the
+# program on their Xwayland, and the Windows program under Wine on gnome-shell. Installs
+# what is missing, builds both programs, runs them one after another. The test command
+# (scripts/test.sh) runs the bare X server, mutter and xfwm4.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -10,7 +12,12 @@ cd "$(dirname "$0")/.."
 ./scripts/deps.sh desktops-all
 
 cmake --preset linux -DQUORVEL_TESTS=ON
-cmake --build --preset linux -j"$(nproc)" --target quorvel
+cmake --build --preset linux -j"$(nproc)" --target quorvel faketime_alone
+cmake --preset windows
+cmake --build --preset windows -j"$(nproc)" --target quorvel
+tests/wine/prefix.sh build/windows
+windows_build="$(pwd)/build/windows"
 cd tests/e2e
+QUORVEL_WINDOWS_BUILD="$windows_build" \
 QUORVEL_DESKTOPS=all QUORVEL_PROGRAM=../../build/linux/quorvel PYTHONDONTWRITEBYTECODE=1 \
   QUORVEL_E2E_ARTIFACTS=../../build/linux/e2e-artifacts timeout 1200 python3 -m unittest -v test_desktops

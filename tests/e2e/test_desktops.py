@@ -5,8 +5,10 @@ window opens with its outer top-left corner where the placement rule puts it and
 424 x 174 client area; every way that desktop offers to maximise, fullscreen or resize it
 leaves it 424 x 174, or, where the desktop enlarges it anyway, shows no black (the
 background fills the rest, the eyes stay at the top left) and comes back to 424 x 174;
-the pupils tell a faked time; a background click updates; the desktop's own close ends
-the program with exit code 0.
+the pupils tell a faked time; a background click updates and a click between the eyes
+does not; the desktop's own close ends the program with exit code 0. gnome-shell and
+KWin run as headless Wayland compositors, the program on their Xwayland and the keys
+and title bar clicks through the compositor's own input (compositor_input.py).
 
 QUORVEL_DESKTOPS picks the desktops, by name and comma-separated, or "all"; by default
 the bare X server, mutter and xfwm4 (the test command's part). scripts/test-desktops.sh
@@ -17,13 +19,16 @@ import os
 import re
 import shutil
 import subprocess
+import sys
+import tempfile
 import time
 import unittest
 
-from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, COMMAND_TIMEOUT, START_TIMEOUT, ClockTestCase,
-                     XServer, die_with_test, gaze_at, parse_xwd, run, start_openbox, stop_process,
-                     wait_for)
+from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, COMMAND_TIMEOUT, REPO, START_TIMEOUT,
+                     ClockTestCase, XServer, describe_pupils, die_with_test, expected_pupils,
+                     gaze_at, parse_xwd, run, start_openbox, stop_process, wait_for)
 import xlib  # tools/x11, which the harness puts on the path
+from compositor_input import KWinInput, MutterInput
 
 DAY = "2026-12-16"
 FIXED = (CLIENT_WIDTH, CLIENT_HEIGHT)
@@ -49,10 +54,17 @@ class DesktopServer(XServer):
         self.processes = []
         self.host_display = None
         self.extra = {}
+        # The compositor's own input (tests/e2e/compositor_input.py), where XTEST on the
+        # X server does not reach it.
+        self.input = None
 
     def start(self):
-        super().start()
-        self.host_display = self.display
+        if self.desktop.headless:
+            # A headless compositor is the whole screen itself, with its own Xwayland.
+            self.home = tempfile.mkdtemp(prefix="quorvel-e2e-")
+        else:
+            super().start()
+            self.host_display = self.display
         try:
             self.desktop.start(self)
         except BaseException:
@@ -60,12 +72,16 @@ class DesktopServer(XServer):
             raise
 
     def stop(self, remove_files=True):
+        if self.input:
+            self.input.close()
+            self.input = None
         for proc in reversed(self.processes):
             stop_process(proc)
         super().stop(remove_files)
 
     def env(self, **extra):
-        return super().env(**{**self.extra, **extra})
+        env = super().env(**{**self.extra, **extra})
+        return {k: v for k, v in env.items() if v is not None}
 
     def on_host(self):
         return self.env(DISPLAY=self.host_display)
@@ -80,7 +96,12 @@ class DesktopServer(XServer):
         return proc
 
     def xdotool(self, *args):
-        # Input goes where the user's mouse and keyboard are: the Xvfb.
+        # Input goes where the user's mouse and keyboard are: the Xvfb, or the compositor.
+        if self.input:
+            return self.input.xdotool(*args)
+        return self.xtest(*args)
+
+    def xtest(self, *args):
         return run(["xdotool", *[str(a) for a in args]], self.on_host())
 
     def screenshot(self):
@@ -99,6 +120,23 @@ class DesktopServer(XServer):
             return m and "_NET_WM_NAME" in run(["xprop", "-id", m.group(1)], self.on_host(),
                                                check=False)
         wait_for(managing, what + " to manage windows", START_TIMEOUT * 3)
+
+    def system_bus(self):
+        """A private D-Bus system bus, which gnome-shell wants, open to this user alone."""
+        config = self.path("system-bus.conf")
+        address = "unix:path=" + self.path("system_bus")
+        with open(config, "w") as f:
+            f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration'
+                    ' 1.0//EN" "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">'
+                    f'<busconfig><type>system</type><listen>{address}</listen>'
+                    '<auth>EXTERNAL</auth><policy context="default"><allow own="*"/>'
+                    '<allow send_destination="*"/><allow receive_sender="*"/></policy>'
+                    '</busconfig>')
+        self.spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"],
+                   "system-dbus")
+        wait_for(lambda: os.path.exists(self.path("system_bus")), "the system bus",
+                 START_TIMEOUT)
+        self.extra["DBUS_SYSTEM_BUS_ADDRESS"] = address
 
     def session_bus(self):
         """A private D-Bus session bus, which mutter, KWin and Xfce want."""
@@ -181,6 +219,97 @@ def start_weston(server):
     reenter_pointer(server.host_display)
 
 
+def start_gnome_shell(server):
+    server.session_bus()
+    server.system_bus()
+    # Its settings from a file of our own: no hot corner, which opens the overview when
+    # the pointer passes the top left, and no animations, whose frames show windows off
+    # their place for a moment.
+    folder = os.path.join(server.path("config"), "glib-2.0", "settings")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "keyfile"), "w") as f:
+        f.write("[org/gnome/desktop/interface]\nenable-hot-corners=false\n"
+                "enable-animations=false\n")
+    server.extra.update(GSETTINGS_BACKEND="keyfile", NO_AT_BRIDGE="1", GTK_A11Y="none")
+    socket_name = "wayland-quorvel"
+    shell = server.spawn(["gnome-shell", "--wayland", "--headless", "--virtual-monitor",
+                          "1920x1080", "--wayland-display", socket_name, "--sm-disable"],
+                         "gnome-shell")
+
+    def said(pattern):
+        if shell.poll() is not None:
+            raise RuntimeError(f"gnome-shell ended ({shell.returncode}): "
+                               f"{server.log('gnome-shell.log')[-3000:]}")
+        return re.search(pattern, server.log("gnome-shell.log"))
+    server.display = wait_for(lambda: said(r"Using public X11 display (:\d+)"),
+                              "gnome-shell's Xwayland display", START_TIMEOUT * 3).group(1)
+    server.host_display = server.display
+    wait_for(lambda: said(r"GNOME Shell started at"), "gnome-shell to start",
+             START_TIMEOUT * 3)
+    auth = [n for n in os.listdir(server.home) if n.startswith(".mutter-Xwaylandauth.")]
+    if auth:
+        server.extra["XAUTHORITY"] = server.path(auth[0])
+    server.wait_for_window_manager(shell, "gnome-shell")
+    bus = server.extra["DBUS_SESSION_BUS_ADDRESS"]
+    server.input = MutterInput(bus, server.xtest)
+    # gnome-shell starts in its overview, where a new window stays out of sight; Escape
+    # leaves it, as a user would.
+    def overview_active():
+        return server.input.bus.call("org.gnome.Shell", "/org/gnome/Shell",
+                                     "org.freedesktop.DBus.Properties", "Get", "ss",
+                                     "org.gnome.Shell", "OverviewActive")
+    wait_for(lambda: overview_active() is not None, "gnome-shell's overview state",
+             START_TIMEOUT)
+    for _ in range(3):
+        if not overview_active():
+            break
+        server.input.xdotool("key", "Escape")
+        try:
+            wait_for(lambda: not overview_active(), "gnome-shell to leave its overview", 2.0)
+        except AssertionError:
+            pass
+    else:
+        raise RuntimeError("gnome-shell stays in its overview after three presses of Escape")
+
+
+def xwayland_display(compositor):
+    """The display of the Xwayland a compositor started, from its command line."""
+    for pid in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                args = f.read().decode(errors="replace").split("\0")
+        except (OSError, ValueError, IndexError):
+            continue
+        if parent == compositor.pid and os.path.basename(args[0]) == "Xwayland":
+            return next((a for a in args[1:] if re.fullmatch(r":\d+", a)), None)
+    return None
+
+
+def start_kwin_wayland(server):
+    server.session_bus()
+    # Debian gives kwin_wayland a file capability (to raise its limits), which a
+    # container's bounding set refuses with "Operation not permitted" at exec; a copy
+    # has none and runs the same.
+    binary = server.path("kwin_wayland")
+    shutil.copy(shutil.which("kwin_wayland"), binary)
+    socket_name = "wayland-quorvel"
+    kwin = server.spawn([binary, "--virtual", "--xwayland", "--width", "1920", "--height",
+                         "1080", "--socket", socket_name], "kwin_wayland",
+                        KWIN_WAYLAND_NO_PERMISSION_CHECKS="1", QT_QPA_PLATFORM=None)
+
+    def display():
+        if kwin.poll() is not None:
+            raise RuntimeError(f"kwin_wayland ended ({kwin.returncode}): "
+                               f"{server.log('kwin_wayland.log')[-3000:]}")
+        return xwayland_display(kwin)
+    server.display = wait_for(display, "kwin_wayland's Xwayland", START_TIMEOUT * 3)
+    server.host_display = server.display
+    server.wait_for_window_manager(kwin, "kwin_wayland")
+    server.input = KWinInput(server.path(socket_name))
+
+
 def reenter_pointer(display):
     """Maps a small input-only window under the pointer of `display` for a moment, so the
     window below sees the pointer leave and enter again at its place."""
@@ -256,6 +385,7 @@ def drag_corner():
     def act(test, program):
         drag(program, 300, 200)
     act.undo = move_back
+    act.frame_pointer = True
     # The hints say the window has no resize handles: no desktop may resize it this way,
     # not even for a moment.
     act.strict = True
@@ -276,6 +406,7 @@ def title_double_click():
         if "_NET_WM_STATE_SHADED" in wm_state(program):
             act(None, program)
     act.undo = undo
+    act.frame_pointer = True
     return "double-clicking the title bar", act
 
 
@@ -328,7 +459,7 @@ KEYBOARD_RESIZE = ("alt+F8", "Right", "Right", "Down", "Down", "Return")
 
 class Desktop:
     def __init__(self, name, program, start, enlarge, close="alt+F4", shadow=0,
-                 restores_in_place=True):
+                 restores_in_place=True, headless=False):
         self.name = name
         self.program = program  # the executable that must be installed
         self.start = start
@@ -339,6 +470,9 @@ class Desktop:
         self.shadow = shadow
         # False where the desktop puts a window it took out of maximised state elsewhere.
         self.restores_in_place = restores_in_place
+        # A compositor that needs no X server under it (gnome-shell's and KWin's own
+        # virtual outputs).
+        self.headless = headless
 
 
 DESKTOPS = [
@@ -363,6 +497,12 @@ DESKTOPS = [
     Desktop("weston", "weston", start_weston,
             [no_maximise_button()] + EVERYWHERE + FRAMED, close="button",
             shadow=32, restores_in_place=False),
+    # GNOME and Plasma on Wayland, each on its own virtual 1920 x 1080 output, the program
+    # on their Xwayland; their keys and title bars through their own input.
+    Desktop("gnome-shell", "gnome-shell", start_gnome_shell, EVERYWHERE + FRAMED + [
+        keys("super+Up"), keys("alt+F10"), keys(*KEYBOARD_RESIZE)] + LAST, headless=True),
+    Desktop("kwin_wayland", "kwin_wayland", start_kwin_wayland, EVERYWHERE + FRAMED + [
+        keys("super+Prior"), keys(*KEYBOARD_RESIZE)] + LAST, headless=True),
 ]
 
 
@@ -386,7 +526,13 @@ class DesktopCase(ClockTestCase):
                                     "scripts/deps.sh desktops installs them")
         cls.started = time.monotonic()
         cls.server = DesktopServer(cls.DESKTOP)
-        cls.server.start()
+        try:
+            cls.server.start()
+        except Exception as e:
+            # The desktop's fault or the machine's, not the program's: the program has not
+            # run yet.
+            raise RuntimeError(f"the desktop {cls.DESKTOP.name} did not start, so nothing "
+                               f"of the program was tested: {e}") from e
 
     @classmethod
     def tearDownClass(cls):
@@ -409,6 +555,8 @@ class DesktopCase(ClockTestCase):
             placed = wait_for(lambda: self.placed(program), "the window to settle",
                               START_TIMEOUT)
             x, y, w, h = outer_rect(program)
+            print(f"\n{self.DESKTOP.name}: frame (left, right, top, bottom) "
+                  f"{frame_extents(program)}, client at {program.geometry()[:2]}", flush=True)
             if (x, y) != CORNER or program.geometry()[2:4] != FIXED:
                 self.fail_with_screenshot(
                     f"outer top-left corner at {(x, y)} (outer size {w}x{h}), client area "
@@ -419,11 +567,21 @@ class DesktopCase(ClockTestCase):
         reference = self.view(program)
         for what, act in self.DESKTOP.enlarge:
             with self.subTest(check=what):
+                compositor = self.server.input
+                if (getattr(act, "frame_pointer", False) and compositor
+                        and not compositor.frame_pointer):
+                    self.skipTest(f"{self.DESKTOP.name}: no pointer of ours reaches its "
+                                  f"frame ({type(compositor).__name__})")
                 placed = self.check_enlarging(program, what, act, placed, reference)
         with self.subTest(check="a background click"):
             program.clock.set(f"{DAY} 07:40:10")
             program.click_background()
             self.wait_for_pupils(program, *gaze_at(7, 40), "a click after 07:40")
+        with self.subTest(check="a click between the eyes"):
+            # The grey between the whites belongs to the eyes: a click there reads nothing.
+            program.clock.set(f"{DAY} 10:10:10")
+            program.click(CLIENT_WIDTH // 2, CLIENT_HEIGHT // 2)
+            self.assert_pupils_stay(program, *gaze_at(7, 40), "a click between the eyes")
         if self.DESKTOP.close:
             with self.subTest(check="closing"):
                 self.close(program)
@@ -565,6 +723,116 @@ for _desktop in selected():
     globals()[_name] = type(_name, (DesktopCase,), {"DESKTOP": _desktop})
 # Only the desktops' own classes run; their common base has no desktop.
 del _desktop, _name, DesktopCase
+
+
+class XwaylandDisplay:
+    """What the Wine harness needs of a display, for a compositor's Xwayland."""
+
+    def __init__(self, server):
+        self.server = server
+        self.name = server.display
+
+    def wait_for(self, condition, what, timeout):
+        return wait_for(condition, what, timeout, interval=0.2)
+
+    def visible_windows(self):
+        return run(["xdotool", "search", "--onlyvisible", "--name", "."], self.server.env(),
+                   check=False).split()
+
+
+class WindowsBuildOnGnome(unittest.TestCase):
+    """The Windows program under Wine on GNOME on Wayland: Wine places the window itself
+    (that is Wine's business, not checked here); the client area, the pupils, a
+    background click, a click between the eyes and gnome-shell's Alt+F4 are checked as on
+    the Linux desktops. Runs where QUORVEL_WINDOWS_BUILD names a Windows build with its
+    Wine prefix (scripts/test-desktops.sh sets it)."""
+
+    @classmethod
+    def setUpClass(cls):
+        build = os.environ.get("QUORVEL_WINDOWS_BUILD")
+        gnome = next(d for d in DESKTOPS if d.name == "gnome-shell")
+        if not build:
+            raise unittest.SkipTest("QUORVEL_WINDOWS_BUILD is not set; "
+                                    "scripts/test-desktops.sh sets it")
+        if shutil.which("gnome-shell") is None or shutil.which("wine") is None:
+            raise unittest.SkipTest("gnome-shell or wine not installed; scripts/deps.sh "
+                                    "test and desktops-all install them")
+        sys.path.insert(0, os.path.join(REPO, "tests", "wine"))
+        global wine
+        import wine_harness as wine
+        cls.exe = wine.program("quorvel.exe")  # a failure, not a skip, when it is missing
+        cls.server = DesktopServer(gnome)
+        try:
+            cls.server.start()
+        except Exception as e:
+            raise RuntimeError(f"the desktop gnome-shell did not start, so nothing of the "
+                               f"program was tested: {e}") from e
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def pupils(self, window):
+        data = subprocess.run(["xwd", "-id", window, "-silent"], env=self.server.env(),
+                              stdout=subprocess.PIPE, check=True,
+                              timeout=COMMAND_TIMEOUT).stdout
+        return describe_pupils(parse_xwd(data))
+
+    def wait_for_pupils(self, window, hour, minute, what):
+        expected = expected_pupils(*gaze_at(hour, minute))
+        try:
+            wait_for(lambda: self.pupils(window) == expected, what, wine.STEP_TIMEOUT,
+                     interval=0.2)
+        except AssertionError:
+            self.fail(f"{what}: pupils {self.pupils(window)}, expected {expected}")
+
+    def test_the_windows_program_on_gnome_on_wayland(self):
+        server = self.server
+        program = wine.WineProgram(XwaylandDisplay(server), self.exe,
+                                   fake_time=f"{DAY} 13:25:10", extra_env={
+                                       k: v for k, v in server.env().items()
+                                       if k in ("XAUTHORITY", "DISPLAY")})
+        self.addCleanup(program.close)
+
+        def shown():
+            out = run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvel$"],
+                      server.env(), check=False).split()
+            return next((w for w in out if run(["xdotool", "getwindowname", w], server.env(),
+                                                check=False).strip() == "Quorvel"), None)
+        window = program.wait_for_window(shown, "the Quorvel window")
+        info = run(["xwininfo", "-id", window], server.env())
+        client = tuple(int(v) for v in re.findall(r"(?:Width|Height):\s+(\d+)", info))
+        origin = [int(v) for v in re.findall(r"Absolute upper-left [XY]:\s+(-?\d+)", info)]
+        # Where Wine put it, for the log: Wine's placement, not the program's rule.
+        print(f"\nWine on gnome-shell: client area {client} at {origin}, "
+              f"{run(['xprop', '-id', window, '_NET_FRAME_EXTENTS'], server.env()).strip()}",
+              flush=True)
+        self.assertEqual(client, FIXED, "the client area under Wine on gnome-shell")
+        self.wait_for_pupils(window, 13, 25, "start-up at 13:25")
+        program.set_clock(f"{DAY} 07:40:10")
+        server.xdotool("mousemove", origin[0] + 3, origin[1] + 3, "click", 1)
+        self.wait_for_pupils(window, 7, 40, "a background click after 07:40")
+        program.set_clock(f"{DAY} 10:10:10")
+        server.xdotool("mousemove", origin[0] + CLIENT_WIDTH // 2,
+                       origin[1] + CLIENT_HEIGHT // 2, "click", 1)
+        time.sleep(1.0)
+        self.assertEqual(self.pupils(window), expected_pupils(*gaze_at(7, 40)),
+                         "a click between the eyes moved the pupils")
+        for _ in range(3):
+            server.xdotool("key", "alt+F4")
+            try:
+                code = program.proc.wait(wine.STEP_TIMEOUT)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        else:
+            self.fail(f"still running after three presses of Alt+F4: {program.state()}")
+        self.assertEqual(code, 0, f"exit code; {program.state()}")
+
+
+# Like the desktops' own classes, it runs only where gnome-shell is among those picked.
+if "gnome-shell" not in [d.name for d in selected()]:
+    del WindowsBuildOnGnome
 
 
 if __name__ == "__main__":
