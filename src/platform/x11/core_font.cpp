@@ -3,8 +3,10 @@
 // has some, so the message stays readable. Text within Latin-1 is drawn with one font,
 // Helvetica where the server has it, which looks most like the desktop's sans-serif; any
 // other text goes through a font set for the user's locale, which gathers a font for each
-// of the locale's character sets.
-#include <algorithm>
+// of the locale's character sets, where the locale is UTF-8.
+#include <langinfo.h>
+
+#include <cstring>
 #include <string>
 
 #include "platform/x11/connection.h"
@@ -120,7 +122,10 @@ class LocaleFontSet final : public CoreFont {
 };
 
 XFontSet openFontSet(Display* display) {
-  if (!XSupportsLocale()) {
+  // Xlib converts a font set's text to the locale's character sets, and drops a whole
+  // string that holds a character the locale lacks; outside UTF-8 the Latin-1 font, with
+  // "?" for what it lacks, keeps more of the message.
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0 || !XSupportsLocale()) {
     return nullptr;
   }
   char** missing = nullptr;
