@@ -167,6 +167,9 @@ int timeStartUp(Display* display, char** argv, const StartUpOptions& options) {
   const double painted = std::find_if(pictures.begin(), pictures.end(), [&](const Seen& p) {
                            return p.hash == pictures.back().hash;
                          })->at;
+  // The last drawing on the window before it held still: later than the paint when the
+  // program draws the finished picture again, which the paint alone would not show.
+  const double settledAt = std::max(lastDamage, painted);
   // The window has settled, so this is the picture it kept.
   Picture settled;
   if (!options.picture.empty() && !readPicture(display, window, settled)) {
@@ -189,10 +192,11 @@ int timeStartUp(Display* display, char** argv, const StartUpOptions& options) {
     }
   }
   std::printf(
-      "pid=%d map_ms=%.3f paint_ms=%.3f cpu_ms=%.3f runqueue_ms=%.3f pictures=%zu "
-      "damage_events=%d size=%dx%d rss_kb=%s pss_kb=%s private_dirty_kb=%s\n",
-      static_cast<int>(pid), mapped - start, painted - start, cpu.running, cpu.waiting,
-      pictures.size(), damages, last.width, last.height, rss.c_str(), pss.c_str(), dirty.c_str());
+      "pid=%d map_ms=%.3f paint_ms=%.3f settled_ms=%.3f cpu_ms=%.3f runqueue_ms=%.3f "
+      "pictures=%zu damage_events=%d size=%dx%d rss_kb=%s pss_kb=%s private_dirty_kb=%s\n",
+      static_cast<int>(pid), mapped - start, painted - start, settledAt - start, cpu.running,
+      cpu.waiting, pictures.size(), damages, last.width, last.height, rss.c_str(), pss.c_str(),
+      dirty.c_str());
   std::fflush(stdout);
   endGroup(pid);
   if (!options.picture.empty() && !writePpm(settled, options.picture)) {

@@ -15,7 +15,8 @@ struct StartUpOptions {
 };
 
 // What the bench reads: starts `argv` and times, from just before the fork, how long it
-// takes to map its first window and to finish painting it; one line of key=value pairs on
+// takes to map its first window, to finish painting it (paint_ms) and to draw on it for
+// the last time before it holds still (settled_ms); one line of key=value pairs on
 // standard output. Returns the exit code.
 int timeStartUp(Display* display, char** argv, const StartUpOptions& options);
 
