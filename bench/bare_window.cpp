@@ -14,9 +14,9 @@ namespace {
 
 constexpr int kWidth = 424;
 constexpr int kHeight = 174;
-// FLTK's background colour on a server without X resources, like the bench's Xvfb: what
-// the clock resolves the button face to there. The bench's server is 24-bit TrueColor,
-// where a pixel is its 0xRRGGBB value.
+// The clock's button face on a server without X resources, like the bench's Xvfb: the
+// classic grey. The bench's server is 24-bit TrueColor, where a pixel is its 0xRRGGBB
+// value.
 constexpr unsigned long kButtonFace = 0xC0C0C0;
 constexpr unsigned long kOutline = 0x000000;
 constexpr unsigned long kWhite = 0xFFFFFF;
@@ -28,8 +28,8 @@ constexpr core::Rect kRightWhite{216, 8, 208, 160};
 
 void circle(Display* display, Window window, GC gc, core::Rect box, unsigned long fill) {
   const core::Rect s = core::circleSquare(box);
-  // As the clock's toolkit draws a filled circle and its outline: X's arcs hold their
-  // right and bottom edges, so the box is one pixel smaller each way.
+  // As the clock draws a filled circle and its outline: X's arcs hold their right and
+  // bottom edges, so the box is one pixel smaller each way.
   const auto w = static_cast<unsigned>(s.width - 1);
   const auto h = static_cast<unsigned>(s.height - 1);
   XSetForeground(display, gc, fill);

@@ -43,26 +43,21 @@ PROGRAMS = {
     "oclock": ["oclock", "-geometry", "+300+0"],
     "xeyes": ["xeyes", "-geometry", "+600+0"],
 }
-# The same program with FLTK linked in statically: what the shared library costs.
+# What users of the .deb run: Debian's hardened flags (-O2, the stack protector, -z now,
+# ...), built by bench/run.sh as debian/rules builds the package.
 PACKAGED = "quorvel (the package's build)"
-VARIANTS = {
-    # What users of the .deb run: Debian's hardened flags (-O2, the stack protector,
-    # -z now, ...), built by bench/run.sh as debian/rules builds the package.
-    PACKAGED: [os.path.join(BUILD, "..", "bench-package", "quorvel")],
-    "quorvel (static FLTK)": [os.path.join(BUILD, "quorvel_static_fltk")],
-    "quorvel (static FLTK and C++ runtime)": [os.path.join(BUILD, "quorvel_static_runtime")],
-}
+VARIANTS = {PACKAGED: [os.path.join(BUILD, "..", "bench-package", "quorvel")]}
 # The floor: the same picture from a bare Xlib window (bench/bare_window.cpp), which
-# report.py holds quorvel's first paint against.
+# report.py holds each of quorvel's start-up figures against.
 FLOOR = "bare Xlib window"
 FLOORS = {FLOOR: [os.path.join(BUILD, "bench_bare_window")]}
 # The start-up rounds again in a locale whose tables are larger than C.UTF-8's, for
-# Quorvel, oclock and the floor.
+# both builds of Quorvel, oclock and the floor.
 SECOND_LOCALE = os.environ.get("BENCH_SECOND_LOCALE") or "en_US.UTF-8"
 # A shared library's PSS falls as more processes map it: count the other processes that
-# map the libraries the programs bring, when their memory is read. Quorvel as shipped
-# carries FLTK and the C++ runtime inside; libX11 and libxcb are what every program here
-# maps, libXt what the peers map besides.
+# map the libraries the programs bring, when their memory is read. Quorvel carries the
+# C++ runtime inside; libX11 and libxcb are what every program here maps, libXt what the
+# peers map besides.
 SHARED_LIBRARIES = ("libX11.so", "libxcb.so", "libXt.so")
 
 
@@ -188,6 +183,7 @@ def start_up_and_memory(server, programs, locale=None):
                         else " ".join(programs[name])),
             "map_ms": summary([float(r["map_ms"]) for r in runs]),
             "paint_ms": summary([float(r["paint_ms"]) for r in runs]),
+            "settled_ms": summary([float(r["settled_ms"]) for r in runs]),
             "cpu_ms": summary([float(r["cpu_ms"]) for r in runs]),
             "runqueue_ms": summary([float(r["runqueue_ms"]) for r in runs]),
             "rss_kb": summary([int(r["rss_kb"]) for r in runs if r["rss_kb"] != "nan"]),
@@ -200,6 +196,7 @@ def start_up_and_memory(server, programs, locale=None):
         smaps = os.path.join(smaps_dir, re.sub(r"\W+", "_", name) + ".smaps")
         if os.path.exists(smaps):
             out[name]["mappings"] = pss_by_mapping(smaps)
+            out[name]["shared_objects"] = shared_objects_mapped(out[name]["mappings"])
             out[name]["text_private_dirty_kb"] = text_private_dirty(smaps)
             if out[name]["text_private_dirty_kb"]:
                 log(f"{name}: {out[name]['text_private_dirty_kb']} kB of its code counted "
@@ -415,6 +412,47 @@ def windows_start_up(server, runs):
             for n, v in seen.items()}
 
 
+def shared_objects_mapped(mappings):
+    """The shared objects a process had mapped, from its smaps summed by file."""
+    return sorted(os.path.basename(k) for k in mappings
+                  if k.startswith("/") and re.search(r"\.so(\.|$)", k))
+
+
+def binary(path):
+    """The program file: its size on disk as built and stripped, what it loads (text, data
+    and bss, as `size` counts them), the libraries it names (DT_NEEDED) and every shared
+    object the dynamic loader brings with them (ldd, the vDSO left out)."""
+    if not os.path.exists(path):
+        return None
+    out = {"path": os.path.relpath(path, REPO), "file_bytes": os.path.getsize(path)}
+    # Without its symbols and debugging sections, as dh_strip puts it into the package.
+    stripped = os.path.join(BUILD, "stripped-" + os.path.basename(os.path.dirname(path)))
+    subprocess.run(["strip", "-o", stripped, path], check=True)
+    out["stripped_bytes"] = os.path.getsize(stripped)
+    os.remove(stripped)
+    berkeley = subprocess.run(["size", path], stdout=subprocess.PIPE, text=True).stdout
+    text, data, bss = (int(v) for v in berkeley.splitlines()[1].split()[:3])
+    out.update(text_bytes=text, data_bytes=data, bss_bytes=bss)
+    dynamic = subprocess.run(["readelf", "-d", path], stdout=subprocess.PIPE, text=True).stdout
+    out["needed"] = re.findall(r"\(NEEDED\)\s+Shared library: \[(\S+)\]", dynamic)
+    ldd = subprocess.run(["ldd", path], stdout=subprocess.PIPE, text=True).stdout
+    out["loaded"] = [line.split()[0] for line in ldd.splitlines()
+                     if line.strip() and "linux-vdso" not in line]
+    return out
+
+
+def load():
+    """How busy the machine is: the load averages, and the CPU time of every CPU so far
+    (/proc/stat, in clock ticks: busy and idle), to tell how much else ran during the run."""
+    with open("/proc/loadavg") as f:
+        averages = [float(v) for v in f.read().split()[:3]]
+    with open("/proc/stat") as f:
+        ticks = [int(v) for v in f.readline().split()[1:]]
+    idle = ticks[3] + ticks[4]  # idle, iowait
+    return {"loadavg": averages, "busy_ticks": sum(ticks[:8]) - idle, "idle_ticks": idle,
+            "at": time.strftime("%H:%M:%S UTC", time.gmtime())}
+
+
 def machine():
     model = "unknown"
     with open("/proc/cpuinfo") as f:
@@ -423,11 +461,18 @@ def machine():
                 model = line.split(":", 1)[1].strip()
                 break
     versions = {}
-    for package in ("x11-apps", "xvfb", "libfltk1.3", "libfaketime", "valgrind", "wine"):
+    for package in ("x11-apps", "xvfb", "libfaketime", "valgrind", "wine"):
         r = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         versions[package] = r.stdout.strip() or None
+    # The tree the programs were built from, and whether the program's sources differed
+    # from that commit.
+    commit = subprocess.run(["git", "-C", REPO, "rev-parse", "--short", "HEAD"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    changed = subprocess.run(["git", "-C", REPO, "status", "--porcelain", "--", "src"],
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     return {"cpu": model, "nproc": os.cpu_count(), "kernel": os.uname().release,
+            "commit": commit.stdout.strip() or None, "src_changed": bool(changed.stdout.strip()),
             "date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), "packages": versions}
 
 
@@ -457,7 +502,9 @@ def memory_only(server):
 
 
 def main():
-    results = {"machine": machine(), "runs": RUNS}
+    results = {"machine": machine(), "runs": RUNS, "load_before": load(),
+               "binaries": {name: binary(cmd[0]) for name, cmd in
+                            {"quorvel": PROGRAMS["quorvel"], **VARIANTS, **FLOORS}.items()}}
     server = harness.XServer(1920, 1080)
     server.start()
     # Every program runs in the harness's environment, so in this locale.
@@ -474,7 +521,7 @@ def main():
         results["start_up"] = start_up_and_memory(server, start_up_programs())
         log(f"start-up and memory, LC_ALL={SECOND_LOCALE}")
         programs = {k: v for k, v in start_up_programs().items()
-                    if k in ("quorvel", "oclock", FLOOR)}
+                    if k in ("quorvel", PACKAGED, "oclock", FLOOR)}
         results["second_locale"] = {
             "locale": SECOND_LOCALE,
             "start_up": start_up_and_memory(server, programs, SECOND_LOCALE)}
@@ -490,6 +537,7 @@ def main():
             results["windows"]["start_up"] = windows_start_up(server, RUNS)
     finally:
         server.stop()
+    results["load_after"] = load()
     path = os.path.join(BUILD, "results.json")
     with open(path, "w") as f:
         json.dump(results, f, indent=1)

@@ -15,12 +15,35 @@ REPO = os.path.dirname(HERE)
 BUILD = os.environ.get("BENCH_BUILD") or os.path.join(REPO, "build", "bench")
 DOCS = os.environ.get("BENCH_DOCS") or os.path.join(REPO, "docs")
 PEERS = ("xclock", "oclock", "xeyes")
-# The same picture from a bare Xlib window (bench/bare_window.cpp), and how far behind it
-# quorvel's first paint may come.
+# The same picture from a bare Xlib window (bench/bare_window.cpp), and how far above it
+# each of quorvel's start-up figures may come.
 FLOOR = "bare Xlib window"
-FLOOR_RATIO = 1.25
+FLOOR_TARGETS = (("first picture", "paint_ms", "ms", 1, 1.10),
+                 ("settled picture", "settled_ms", "ms", 1, 1.10),
+                 ("CPU to the first picture", "cpu_ms", "ms", 1, 1.20),
+                 ("RSS", "rss_kb", "kB", 0, 1.25),
+                 ("PSS", "pss_kb", "kB", 0, 1.40),
+                 ("private dirty", "private_dirty_kb", "kB", 0, 1.40))
 # What users of the .deb run (bench.py).
 PACKAGED = "quorvel (the package's build)"
+BUILDS = ("quorvel", PACKAGED)
+# One update with its repaint cost this many instructions (callgrind, update_bench) on
+# FLTK 1.3, the widget set before this one; the Xlib one may cost no more.
+UPDATE_INSTRUCTIONS_BEFORE = 17432
+# The FLTK 1.3 build of the commit before the Xlib widget set (864b9c3), built as
+# bench/run.sh builds the Release one and measured the way bench.py measures these (size,
+# readelf -d, ldd) on the same machine: what the binary was before.
+BINARY_BEFORE = {
+    "file_bytes": 808000, "stripped_bytes": 648336, "text_bytes": 612521, "data_bytes": 26880, "bss_bytes": 14960,
+    "needed": ["libXrender.so.1", "libXfixes.so.3", "libXext.so.6", "libXinerama.so.1",
+               "libXrandr.so.2", "libX11.so.6", "libm.so.6", "libc.so.6",
+               "ld-linux-x86-64.so.2"],
+    "loaded": ["libXrender.so.1", "libXfixes.so.3", "libXext.so.6", "libXinerama.so.1",
+               "libXrandr.so.2", "libX11.so.6", "libm.so.6", "libc.so.6",
+               "/lib64/ld-linux-x86-64.so.2", "libxcb.so.1", "libXau.so.6", "libXdmcp.so.6",
+               "libbsd.so.0", "libmd.so.0"]}
+# Shared objects it had mapped 2 s after start, read from its smaps the same way.
+SHARED_MAPPED_BEFORE = 14
 
 # DLLs every Windows installation has (Windows 10 and later for the api-ms-win-crt set).
 SYSTEM_DLLS = {
@@ -47,40 +70,103 @@ def verdict(ok):
     return "met" if ok else "**missed**"
 
 
+FLOOR_KEYS = ("map_ms", "paint_ms", "settled_ms", "cpu_ms", "rss_kb", "pss_kb",
+              "private_dirty_kb", "damage_events")
+FLOOR_HEAD = ("| | mapped (ms) | first picture (ms) | settled picture (ms) | CPU to first "
+              "picture (ms) | RSS (kB) | PSS (kB) | private dirty (kB) | DAMAGE reports |")
+
+
+def figures_against(s, names, against, add):
+    """Rows of the start-up figures for `names`, then each build's ratios to `against`."""
+    add(FLOOR_HEAD)
+    add("|---|" + "---|" * len(FLOOR_KEYS))
+    for name in names:
+        if name in s:
+            add(f"| {name} | " + " | ".join(
+                fmt(s[name].get(k), "", 0 if k.endswith("_kb") or k == "damage_events" else 1)
+                for k in FLOOR_KEYS) + " |")
+    for peer in against:
+        for name in BUILDS:
+            if name in s and peer in s:
+                add(f"| {name} / {peer} | " + " | ".join(
+                    ratio(s[name].get(k), s[peer].get(k)) for k in FLOOR_KEYS) + " |")
+    add("")
+
+
 def floor_table(s, add):
-    """Quorvel beside the floor, from the same rounds, with the ratio of each figure."""
+    """Both builds beside the floor, from the same rounds, with the ratio of each figure."""
     if FLOOR not in s:
         return
-    q, f = s["quorvel"], s[FLOOR]
-    keys = ("map_ms", "paint_ms", "cpu_ms", "rss_kb", "pss_kb", "private_dirty_kb")
     add("The floor: a bare Xlib window drawing the same picture at its first Expose (fixed "
         "424x174, the button face, the two whites and the two pupils in place; "
         "bench/bare_window.cpp), measured in the same rounds:")
     add("")
-    add("| | mapped (ms) | first paint (ms) | CPU to first paint (ms) | RSS (kB) | PSS (kB) "
-        "| private dirty (kB) |")
-    add("|---|---|---|---|---|---|---|")
-    for name, v in (("quorvel", q), (FLOOR, f)):
-        add(f"| {name} | " + " | ".join(fmt(v.get(k), "", 0 if k.endswith("_kb") else 1)
-                                         for k in keys) + " |")
-    add("| quorvel / floor | " + " | ".join(ratio(q.get(k), f.get(k)) for k in keys) + " |")
-    add("")
+    figures_against(s, (*BUILDS, "oclock", FLOOR), (FLOOR, "oclock"), add)
 
 
-OCLOCK_TARGETS = (("first paint", "paint_ms", "ms", 1), ("CPU to first paint", "cpu_ms", "ms", 1),
+# The five figures held against oclock's, and the settled picture beside them.
+OCLOCK_TARGETS = (("first picture", "paint_ms", "ms", 1),
+                  ("settled picture", "settled_ms", "ms", 1),
+                  ("CPU to the first picture", "cpu_ms", "ms", 1),
                   ("RSS", "rss_kb", "kB", 0), ("PSS", "pss_kb", "kB", 0),
                   ("private dirty", "private_dirty_kb", "kB", 0))
 
 
-def oclock_targets(s, locale, add):
-    """One target row a figure: Quorvel's median at most oclock's, in one locale."""
-    q, o = s["quorvel"], s["oclock"]
-    for label, key, unit, digits in OCLOCK_TARGETS:
-        if not q.get(key) or not o.get(key):
+def start_up_targets(s, locale, add):
+    """The start-up target rows of one locale's rounds: each build's medians against the
+    floor's, each at most its ratio, and against oclock's, each below it."""
+    for name in BUILDS:
+        q = s.get(name)
+        if not q:
             continue
-        a, b = q[key]["median"], o[key]["median"]
-        add(f"| {label} no more than oclock's, `LC_ALL={locale}` | {a:.{digits}f} {unit} vs "
-            f"{b:.{digits}f} {unit} ({a / b:.2f}) | {verdict(a <= b)} |")
+        build = "Release" if name == "quorvel" else "package's build"
+        f = s.get(FLOOR, {})
+        for label, key, unit, digits, limit in FLOOR_TARGETS:
+            if not q.get(key) or not f.get(key):
+                continue
+            a, b = q[key]["median"], f[key]["median"]
+            add(f"| {build}, `{locale}` | {label} at most {limit:.2f} × the bare window's | "
+                f"{a:.{digits}f} {unit} vs {b:.{digits}f} {unit} | {a / b:.2f} | "
+                f"{verdict(a <= limit * b)} |")
+        o = s.get("oclock", {})
+        for label, key, unit, digits in OCLOCK_TARGETS:
+            if not q.get(key) or not o.get(key):
+                continue
+            a, b = q[key]["median"], o[key]["median"]
+            add(f"| {build}, `{locale}` | {label} below oclock's | {a:.{digits}f} {unit} vs "
+                f"{b:.{digits}f} {unit} | {a / b:.2f} | {verdict(a < b)} |")
+
+
+def binary_table(r, add):
+    """The program file beside the FLTK build's: size, and the shared objects it loads."""
+    bins = r.get("binaries") or {}
+    s = r["start_up"]
+    rows = [(name, bins[name], len(s.get(name, {}).get("shared_objects") or []) or None)
+            for name in (*BUILDS, FLOOR) if bins.get(name)]
+    rows.insert(0, ("quorvel on FLTK 1.3, Release (before)", BINARY_BEFORE, SHARED_MAPPED_BEFORE))
+    add("| | file as built (bytes) | stripped, as packaged (bytes) | loaded: text + data + "
+        "bss (bytes) | libraries named (DT_NEEDED) | shared objects loaded (ldd) | shared "
+        "objects mapped 2 s after start |")
+    add("|---|---|---|---|---|---|---|")
+    for name, b, mapped in rows:
+        loaded = b["text_bytes"] + b["data_bytes"] + b["bss_bytes"]
+        add(f"| {name} | {b['file_bytes']:,} | {b['stripped_bytes']:,} | {loaded:,} "
+            f"({b['text_bytes']:,} + "
+            f"{b['data_bytes']:,} + {b['bss_bytes']:,}) | {len(b['needed'])} | "
+            f"{len(b['loaded'])} | {mapped if mapped else 'n/a'} |")
+    add("")
+    q = bins.get("quorvel")
+    if q:
+        gone = [n for n in BINARY_BEFORE["loaded"] if n not in q["loaded"]]
+        new = [n for n in q["loaded"] if n not in BINARY_BEFORE["loaded"]]
+        add("Shared objects the Release build loads (ldd): " + ", ".join(
+            os.path.basename(n) for n in q["loaded"]) + "." +
+            (f" No longer loaded: {', '.join(gone)}." if gone else "") +
+            (f" Newly loaded: {', '.join(new)}." if new else ""))
+        mapped = s.get("quorvel", {}).get("shared_objects")
+        if mapped:
+            add(f"Mapped 2 s after start (smaps of the last round): {', '.join(mapped)}.")
+        add("")
 
 
 def second_locale_table(r, add):
@@ -88,23 +174,10 @@ def second_locale_table(r, add):
     second = r.get("second_locale")
     if not second:
         return
-    s = second["start_up"]
-    keys = ("paint_ms", "cpu_ms", "rss_kb", "pss_kb", "private_dirty_kb")
     add(f"The same start-up rounds with `LC_ALL={second['locale']}`, whose locale tables "
         "are larger than C.UTF-8's:")
     add("")
-    add("| | first paint (ms) | CPU to first paint (ms) | RSS (kB) | PSS (kB) "
-        "| private dirty (kB) |")
-    add("|---|---|---|---|---|---|")
-    for name in ("quorvel", "oclock", FLOOR):
-        if name in s:
-            add(f"| {name} | " + " | ".join(fmt(s[name].get(k), "", 0 if k.endswith("_kb") else 1)
-                                             for k in keys) + " |")
-    for peer in ("oclock", FLOOR):
-        if peer in s:
-            add(f"| quorvel / {peer} | " + " | ".join(ratio(s["quorvel"].get(k), s[peer].get(k))
-                                                      for k in keys) + " |")
-    add("")
+    figures_against(second["start_up"], (*BUILDS, "oclock", FLOOR), (FLOOR, "oclock"), add)
 
 
 def main():
@@ -130,7 +203,21 @@ def main():
     add("- Packages: " + ", ".join(f"{k} {v}" for k, v in m["packages"].items() if v))
     add(f"- Programs: Quorvel's Release build (build/bench/quorvel); the peers with their "
         f"defaults, as a user starts them: " + ", ".join(f"`{s[p]['command']}`" for p in PEERS))
+    if m.get("commit"):
+        add(f"- Tree: commit {m['commit']}" + (", with changes to src/ not yet committed"
+                                                if m.get("src_changed") else ""))
     add(f"- Locale: `LC_ALL={r.get('locale', 'C.UTF-8')}` for every program")
+    before, after = r.get("load_before"), r.get("load_after")
+    if before and after:
+        busy = after["busy_ticks"] - before["busy_ticks"]
+        idle_ticks = after["idle_ticks"] - before["idle_ticks"]
+        add(f"- Load: load average (1, 5, 15 min) "
+            f"{', '.join(f'{v:.2f}' for v in before['loadavg'])} at the start "
+            f"({before['at']}) and {', '.join(f'{v:.2f}' for v in after['loadavg'])} at the "
+            f"end ({after['at']}), on {m['nproc']} CPUs; over the run all CPUs together were "
+            f"busy {100 * busy / max(busy + idle_ticks, 1):.0f}% of the time (/proc/stat, "
+            "this run's own work included). A load average above the number of CPUs means "
+            "programs were waiting for one.")
     add(f"- X server: a private Xvfb 1920x1080x24, no window manager; "
         f"{r['runs']} runs of each program for start-up and memory, the programs taking turns "
         "run by run.")
@@ -148,8 +235,11 @@ def main():
         add(f"| {label} | " + " | ".join(cells) + f" | {ratios} |")
 
     row("window mapped (ms from exec)", "map_ms", " ms")
-    row("first paint done (ms from exec)", "paint_ms", " ms")
-    row("CPU used by then (ms, schedstat)", "cpu_ms", " ms")
+    row("first picture: the finished picture first shown (ms from exec)", "paint_ms", " ms")
+    row("settled picture: the last drawing before 300 ms without one (ms from exec)",
+        "settled_ms", " ms")
+    row("DAMAGE reports on the window until it settled", "damage_events", "", 0)
+    row("CPU used to idle (ms, schedstat)", "cpu_ms", " ms")
     row("waiting for a CPU by then (ms)", "runqueue_ms", " ms")
     row("RSS 2 s after start (kB)", "rss_kb", "", 0)
     row("PSS 2 s after start (kB)", "pss_kb", "", 0)
@@ -173,19 +263,6 @@ def main():
         "(`voluntary_ctxt_switches`, all threads), CPU is utime+stime from /proc/PID/stat "
         "(10 ms resolution). xclock and oclock redraw once a minute by default; xeyes "
         "follows the pointer (still here).")
-    add("")
-    add("Quorvel linked differently (experiments built by bench/CMakeLists.txt, measured in "
-        "the same rounds):")
-    add("")
-    add("| | first paint (ms) | CPU to first paint (ms) | RSS (kB) | PSS (kB) |")
-    add("|---|---|---|---|---|")
-    add(f"| quorvel as built | {fmt(q['paint_ms'])} | {fmt(q.get('cpu_ms'))} | "
-        f"{fmt(q['rss_kb'], '', 0)} | {fmt(q['pss_kb'], '', 0)} |")
-    for name in (PACKAGED, "quorvel (static FLTK)", "quorvel (static FLTK and C++ runtime)"):
-        if name in s:
-            v = s[name]
-            add(f"| {name} | {fmt(v['paint_ms'])} | {fmt(v.get('cpu_ms'))} | "
-                f"{fmt(v['rss_kb'], '', 0)} | {fmt(v['pss_kb'], '', 0)} |")
     add("")
     floor_table(s, add)
     second_locale_table(r, add)
@@ -257,51 +334,46 @@ def main():
 
     add("## Targets")
     add("")
-    add("| target | measured | |")
-    add("|---|---|---|")
-    oclock_targets(s, r.get("locale", "C.UTF-8"), add)
+    add("Medians of the rounds above, each build against the bare Xlib window and oclock of "
+        "the same rounds, in each locale.")
+    add("")
+    add("| build, locale | target | measured | ratio | |")
+    add("|---|---|---|---|---|")
+    start_up_targets(s, r.get("locale", "C.UTF-8"), add)
     if r.get("second_locale"):
-        oclock_targets(r["second_locale"]["start_up"], r["second_locale"]["locale"], add)
-        f2 = r["second_locale"]["start_up"].get(FLOOR, {}).get("paint_ms")
-        q2 = r["second_locale"]["start_up"]["quorvel"]["paint_ms"]
-        if f2 and q2:
-            add(f"| first paint within {FLOOR_RATIO} times the bare Xlib window's, "
-                f"`LC_ALL={r['second_locale']['locale']}` | {q2['median']:.1f} ms vs "
-                f"{f2['median']:.1f} ms ({ratio(q2, f2)}) | "
-                f"{verdict(q2['median'] <= FLOOR_RATIO * f2['median'])} |")
-    rss_ok = q["rss_kb"]["median"] <= s["xeyes"]["rss_kb"]["median"]
-    add(f"| RSS no more than xeyes' | {q['rss_kb']['median']:.0f} kB vs "
-        f"{s['xeyes']['rss_kb']['median']:.0f} kB | {verdict(rss_ok)} |")
-    if FLOOR in s:
-        f = s[FLOOR]["paint_ms"]
-        add(f"| first paint within {FLOOR_RATIO} times the bare Xlib window's | "
-            f"{q['paint_ms']['median']:.1f} ms vs {f['median']:.1f} ms "
-            f"({ratio(q['paint_ms'], f)}) | "
-            f"{verdict(q['paint_ms']['median'] <= FLOOR_RATIO * f['median'])} |")
-    p = s.get(PACKAGED)
-    if p and p.get("paint_ms"):
-        a, o = p["paint_ms"]["median"], s["oclock"]["paint_ms"]["median"]
-        add(f"| the package's build: first paint no more than oclock's | {a:.1f} ms vs "
-            f"{o:.1f} ms ({a / o:.2f}) | {verdict(a <= o)} |")
-        if FLOOR in s:
-            f = s[FLOOR]["paint_ms"]["median"]
-            add(f"| the package's build: first paint within {FLOOR_RATIO} times the bare Xlib "
-                f"window's | {a:.1f} ms vs {f:.1f} ms ({a / f:.2f}) | "
-                f"{verdict(a <= FLOOR_RATIO * f)} |")
+        start_up_targets(r["second_locale"]["start_up"], r["second_locale"]["locale"], add)
     ticks = max(idle["ticks_in_window"], 1)
     per_tick = idle["quorvel"]["voluntary"] / ticks
     waits = r.get("wake_sources", {}).get("quorvel", {}).get("sample_waits", [])
     timed = [w for w in waits if not re.search(r", -1\)|NULL, NULL\)|, 0\) = 0", w)]
-    add(f"| no wake-up between ticks (at most one per tick beyond its work) | "
+    add(f"| Release, idle | one wake-up per tick of Timer1, none between | "
         f"{idle['quorvel']['voluntary']} wake-ups in {idle['fake_seconds']:.0f} s holding "
-        f"{idle['ticks_in_window']} ticks ({per_tick:.1f} per tick); traced: "
-        f"{len(timed)} waits with a time-out | "
-        f"{verdict(idle['quorvel']['voluntary'] <= 2 * ticks and not timed)} |")
-    if upd.get("updateAndSync"):
-        u_ok = upd["updateAndSync"]["median"] < 1000
-        add(f"| one update with its repaint under 1 ms | {upd['updateAndSync']['median']:.0f} µs "
-            f"with XSync, {upd.get('instructions_per_update', 0):,.0f} instructions | "
-            f"{verdict(u_ok)} |")
+        f"{idle['ticks_in_window']} ticks; traced: {len(timed)} waits with a time-out | "
+        f"{per_tick:.1f} per tick | "
+        f"{verdict(idle['quorvel']['voluntary'] <= ticks and not timed)} |")
+    if upd.get("instructions_per_update"):
+        n = upd["instructions_per_update"]
+        add(f"| Release, update | one update with its repaint at most "
+            f"{UPDATE_INSTRUCTIONS_BEFORE:,} instructions (callgrind), as on FLTK 1.3 | "
+            f"{n:,.0f} instructions | {n / UPDATE_INSTRUCTIONS_BEFORE:.2f} | "
+            f"{verdict(n <= UPDATE_INSTRUCTIONS_BEFORE)} |")
+    bins = r.get("binaries") or {}
+    for name in BUILDS:
+        b = bins.get(name)
+        if b:
+            build = "Release" if name == "quorvel" else "package's build"
+            mapped = len(s.get(name, {}).get("shared_objects") or [])
+            add(f"| {build}, binary | size (stripped, as packaged) and shared objects, "
+                f"beside FLTK 1.3's Release build ({BINARY_BEFORE['stripped_bytes']:,} bytes, "
+                f"{len(BINARY_BEFORE['loaded'])} shared objects) | "
+                f"{b['stripped_bytes']:,} bytes, {len(b['loaded'])} shared objects (ldd), "
+                f"{mapped} mapped | {b['stripped_bytes'] / BINARY_BEFORE['stripped_bytes']:.2f} "
+                "| reported |")
+    add("")
+    add("The Windows program's targets, measured in the same run:")
+    add("")
+    add("| target | measured | |")
+    add("|---|---|---|")
     if win:
         add(f"| quorvel.exe under 300 KB | {win['size_bytes'] / 1024:.0f} KiB | "
             f"{verdict(win['size_bytes'] < 300 * 1024)} |")
@@ -324,12 +396,15 @@ def main():
                 f"({a['median'] / b['median']:.2f}) | {verdict(a['median'] <= 1.1 * b['median'])} |")
     add("")
 
+    add("## The binary")
+    add("")
+    binary_table(r, add)
     add("## Where the memory goes")
     add("")
     add("PSS and RSS per mapping, summed by file, from /proc/PID/smaps 2 s after start "
         "(last start-up run); the largest ones:")
     add("")
-    for name in ("quorvel", "oclock", "xeyes", FLOOR, "quorvel (static FLTK and C++ runtime)"):
+    for name in ("quorvel", PACKAGED, "oclock", "xeyes", FLOOR):
         maps = s.get(name, {}).get("mappings")
         if not maps:
             continue
@@ -367,13 +442,18 @@ def main():
     add("- **Start-up** (tools/x11/recorder, `xrecorder -- PROGRAM`): the clock starts just "
         "before the fork that "
         "execs the program. *Mapped* is when the X server reports the first top-level "
-        "window mapped (SubstructureNotify on the root). *First paint done* cannot be seen in "
+        "window mapped (SubstructureNotify on the root). The *first picture* cannot be seen in "
         "the protocol (a program may draw in one request or many, and the server paints the "
         "background itself), so the window is watched with the DAMAGE extension from its "
-        "creation and its pixels read back (XGetImage) after every reported change; when it "
-        "has had no change for 300 ms, the paint was done at the change that first gave the "
-        "final picture. The waiter sleeps on the X connection in between, so it takes no CPU "
-        "from the program it measures except for the read-backs.")
+        "creation and its pixels read back (through MIT-SHM) after every reported change; "
+        "when it has had no change for 300 ms, the first picture is the change that first "
+        "gave the final picture, and the *settled picture* the last change before those "
+        "300 ms, later than the first when the program draws the same picture again. "
+        "*DAMAGE reports* counts the drawings on the window until then (the map's "
+        "background is one). *CPU to the first picture* is the program's running time "
+        "(schedstat) read once the window has settled, so it holds everything the program "
+        "did until idle. The waiter sleeps on the X connection in between, so it takes no "
+        "CPU from the program it measures except for the read-backs.")
     add("- **Memory**: Rss, Pss and Private_Dirty from /proc/PID/smaps_rollup 2 s after the "
         "exec, in the same runs, once the freshly built programs have been written back to "
         "disk (`sync`): until then the pages of a new file count as the process's private "
@@ -384,7 +464,7 @@ def main():
     add("- **Idle**: the four programs at once under libfaketime (`FAKETIME_TIMESTAMP_FILE`, "
         "`@2026-12-16 09:00:00 x10`), as the e2e harness runs Quorvel; libfaketime also "
         "shortens the programs' timers and waits by the same factor.")
-    add("- **Update**: bench/update_bench.cpp starts the real program's window (the FLTK "
+    add("- **Update**: bench/update_bench.cpp starts the real program's window (the Xlib "
         "widget set, the stored window definition) in Xvfb and calls `TForm1::FormClick` "
         "in a loop; valgrind's `--toggle-collect=*runUpdates*` counts only that loop.")
     add("- **Windows**: bench/minimal_window.cpp is the reference Win32 program; both run "
@@ -406,35 +486,44 @@ def main():
 def chart(r):
     s = r["start_up"]
     idle = r["idle"]
-    names = ("quorvel", *PEERS)
+    names = [n for n in ("quorvel", PACKAGED, FLOOR, *PEERS) if n in s]
+    labels = {"quorvel": "quorvel", PACKAGED: "package", FLOOR: "floor"}
     data = os.path.join(BUILD, "chart.dat")
     with open(data, "w") as f:
-        f.write("# name paint min max pss min max rss min max wakeups\n")
+        f.write("# k name paint min max pss min max rss min max wakeups settled min max\n")
         for k, n in enumerate(names):
-            p, ps, rs = s[n]["paint_ms"], s[n]["pss_kb"], s[n]["rss_kb"]
-            f.write(f"{k} {n} {p['median']} {p['min']} {p['max']} "
+            p, ps, rs, st = s[n]["paint_ms"], s[n]["pss_kb"], s[n]["rss_kb"], s[n]["settled_ms"]
+            # The floor and the package's build are not in the idle run.
+            wakeups = f"{idle[n]['wakeups_per_240s']:.2f}" if n in idle else "NaN"
+            f.write(f"{k} \"{labels.get(n, n)}\" {p['median']} {p['min']} {p['max']} "
                     f"{ps['median']} {ps['min']} {ps['max']} {rs['median']} {rs['min']} "
-                    f"{rs['max']} {idle[n]['wakeups_per_240s']:.2f}\n")
+                    f"{rs['max']} {wakeups} {st['median']} {st['min']} {st['max']}\n")
     script = f"""
-set terminal pngcairo size 1100,760 font "DejaVu Sans,10"
+set terminal pngcairo size 1200,780 font "DejaVu Sans,10"
 set output "{os.path.join(DOCS, 'benchmarks.png')}"
-set multiplot layout 2,2 title "Quorvel and the x11-apps clocks ({r['machine']['date']}, median and range)"
+set multiplot layout 2,2 title "Quorvel (Release and the package's build), the bare Xlib window (floor) and the x11-apps clocks ({r['machine']['date']}, median and range)"
 set style fill solid 0.6 border -1
-set boxwidth 0.6
 set grid ytics
-set xrange [-0.6:3.6]
+set xrange [-0.6:{len(names) - 0.4}]
 set yrange [0:*]
+set xtics font ",9"
 unset key
-set title "Start-up to first paint (ms)"
-plot "{data}" using 1:3:xtic(2) with boxes lc rgb "#6a3d9a", \\
-     "" using 1:3:4:5 with yerrorbars lc rgb "black" pt -1
+set title "Start-up: first picture (left) and settled picture (right), ms"
+set boxwidth 0.35
+set key top left
+plot "{data}" using ($1-0.18):3:xtic(2) with boxes lc rgb "#6a3d9a" title "first picture", \\
+     "" using ($1-0.18):3:4:5 with yerrorbars lc rgb "black" pt -1 notitle, \\
+     "" using ($1+0.18):13 with boxes lc rgb "#cab2d6" title "settled", \\
+     "" using ($1+0.18):13:14:15 with yerrorbars lc rgb "black" pt -1 notitle
+unset key
+set boxwidth 0.6
 set title "PSS 2 s after start (kB)"
 plot "{data}" using 1:6:xtic(2) with boxes lc rgb "#1f78b4", \\
      "" using 1:6:7:8 with yerrorbars lc rgb "black" pt -1
 set title "RSS 2 s after start (kB)"
 plot "{data}" using 1:9:xtic(2) with boxes lc rgb "#33a02c", \\
      "" using 1:9:10:11 with yerrorbars lc rgb "black" pt -1
-set title "Idle wake-ups per 240 s, log scale (voluntary context switches)"
+set title "Idle wake-ups per 240 s, log scale (not run for the package and the floor)"
 set logscale y
 set yrange [0.5:*]
 plot "{data}" using 1:($12 < 0.5 ? 0.5 : $12):xtic(2) with boxes lc rgb "#e31a1c", \\
