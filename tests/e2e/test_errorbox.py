@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The Linux error box, driven like a user would drive it.
 
-Runs errorbox_probe (the real FLTK widget set under the component layer, with a form
+Runs errorbox_probe (the real Linux widget set under the component layer, with a form
 whose handlers or timer fail) on an X server of its own with a window manager, answers
-the box with the keyboard and the window manager's close, and checks what the program
-does next.
+the box with the keyboard, the mouse and the window manager's close, and checks what the
+program does next.
 
 Usage: test_errorbox.py path/to/errorbox_probe
 """
@@ -205,6 +205,46 @@ class ErrorBoxTest(unittest.TestCase):
                 SERVER.keys(SERVER.window(self.title), *keys)
                 self.assertEqual(probe.exit_code(), 0)
                 self.assertEqual(SERVER.windows(PROBE_CAPTION), [], "the form never showed")
+
+    def test_more_keys_press_the_focused_button(self):
+        # The keypad's Enter as Return; Shift+Tab back to OK; the arrows move the focus too.
+        for keys, ok in [(("KP_Enter",), True), (("Tab", "shift+Tab", "Return"), True),
+                         (("Right", "space"), False), (("Tab", "Left", "KP_Enter"), True),
+                         (("Tab", "KP_Enter"), False)]:
+            with self.subTest(keys=keys), self.probe("show") as probe:
+                SERVER.keys(SERVER.window(self.title), *keys)
+                if ok:
+                    SERVER.window(PROBE_CAPTION)
+                    SERVER.wait_for(lambda: not SERVER.windows(self.title), "the box to close")
+                    self.assertTrue(probe.alive())
+                else:
+                    self.assertEqual(probe.exit_code(), 0)
+
+    def test_a_click_on_a_button_answers_and_a_press_moved_off_it_does_not(self):
+        for caption in ("OK", "Cancel"):
+            with self.subTest(button=caption), self.probe("show") as probe:
+                box = SERVER.window(self.title)
+                # Where the buttons are, as the screen shows them.
+                seen = errorbox_screen.read_box(self, SERVER, box)
+                where = {button["caption"]: button["box"] for button in seen["buttons"]}
+                self.assertIn(caption, where, seen)
+                left, top, width, height = where[caption]
+                x, y = str(left + width // 2), str(top + height // 2)
+                # At a hand's pace: pressed, moved off over the page, let go there.
+                SERVER.run("xdotool", "mousemove", "--window", box, x, y, "sleep", "0.2",
+                           "mousedown", "1", "sleep", "0.2", "mousemove", "--window", box, x,
+                           str(top // 2), "sleep", "0.2", "mousemove", "--window", box, x, "5",
+                           "sleep", "0.2", "mouseup", "1")
+                time.sleep(1)
+                self.assertEqual(SERVER.windows(self.title), [box], "a press let go off it")
+                self.assertTrue(probe.alive())
+                SERVER.click(box, int(x), int(y))
+                if caption == "OK":
+                    SERVER.window(PROBE_CAPTION)
+                    SERVER.wait_for(lambda: not SERVER.windows(self.title), "the box to close")
+                    self.assertTrue(probe.alive())
+                else:
+                    self.assertEqual(probe.exit_code(), 0)
 
     def test_failed_creation_ends_with_217_after_ok_and_0_after_cancel(self):
         for keys, code in [(("Return",), 217), (("o",), 217), (("Escape",), 0),
