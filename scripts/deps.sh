@@ -65,8 +65,9 @@ package_lean="diffoscope-minimal $clean_systems_lean"
 # Window managers pull in much of their desktops through recommendations (KWin most of KDE).
 desktops_lean="mutter xfwm4 xfce4-panel wmctrl dbus-daemon"
 desktops_all_lean="$desktops_lean kwin-x11 kwin-style-breeze fluxbox weston xwayland"
-# GNOME and Plasma on Wayland; KWin's Wayland session needs Qt's Wayland plugins.
-desktops_all_lean="$desktops_all_lean gnome-shell kwin-wayland qtwayland5"
+# GNOME and Plasma on Wayland; KWin's Wayland session needs Qt's Wayland plugins. Debian
+# 13's desktops run in a clean chroot, which mmdebstrap makes.
+desktops_all_lean="$desktops_all_lean gnome-shell kwin-wayland qtwayland5 mmdebstrap"
 
 # A fresh Debian 12 to run the packaging tests in, entered with chroot or systemd-nspawn.
 contained_lean="mmdebstrap systemd-container"

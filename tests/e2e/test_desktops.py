@@ -273,7 +273,19 @@ def start_gnome_shell(server):
 
 
 def xwayland_display(compositor):
-    """The display of the Xwayland a compositor started, from its command line."""
+    """The display of the Xwayland a compositor started, from its command line, or, where
+    it starts Xwayland only once an X client comes (KWin 6), from the lock file it holds
+    for the display, which holds its process id."""
+    for name in os.listdir("/tmp"):
+        m = re.fullmatch(r"\.X(\d+)-lock", name)
+        if not m:
+            continue
+        try:
+            with open(os.path.join("/tmp", name)) as f:
+                if int(f.read().strip() or 0) == compositor.pid:
+                    return ":" + m.group(1)
+        except (OSError, ValueError):
+            continue
     for pid in os.listdir("/proc"):
         try:
             with open(f"/proc/{pid}/stat") as f:
