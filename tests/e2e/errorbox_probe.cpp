@@ -2,7 +2,8 @@
 // error box can be driven from outside:
 //   errorbox_probe show    the form's show handler and its click handler throw
 //   errorbox_probe broken  the form's definition is broken, so creating it fails
-//   errorbox_probe tick    every tick of the timer throws once SIGUSR1 has come
+//   errorbox_probe tick    every tick of the timer throws once SIGUSR1 has come; a click
+//                          on the form prints "click"
 // A timer prints "tick" every 100 ms, which shows whether ticks arrive while a box is open.
 #include <csignal>
 #include <cstdio>
@@ -28,6 +29,10 @@ class ProbeForm : public ui::Form {
   ui::Timer* Ticker = nullptr;
 
   void Fail(ui::Component* /*sender*/) { throw std::runtime_error(kFailure); }
+  void Clicked(ui::Component* /*sender*/) {
+    std::puts("click");
+    std::fflush(stdout);
+  }
   void Tick(ui::Component* /*sender*/) {
     std::puts("tick");
     std::fflush(stdout);
@@ -44,7 +49,7 @@ class ProbeForm : public ui::Form {
 const ui::FormClass<ProbeForm> ProbeForm::kClass{
     "ProbeForm",
     {{"Ticker", &ProbeForm::Ticker}},
-    {{"Fail", &ProbeForm::Fail}, {"Tick", &ProbeForm::Tick}},
+    {{"Fail", &ProbeForm::Fail}, {"Clicked", &ProbeForm::Clicked}, {"Tick", &ProbeForm::Tick}},
 };
 
 constexpr std::string_view kGood = R"(form Probe: ProbeForm
@@ -63,6 +68,7 @@ constexpr std::string_view kQuiet = R"(form Probe: ProbeForm
   Caption = "Error box probe"
   ClientWidth = 240
   ClientHeight = 120
+  OnClick = Clicked
 
 timer Ticker
   Interval = 100

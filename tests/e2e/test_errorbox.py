@@ -84,13 +84,15 @@ class Desktop(harness.XServer):
 
 
 class Probe:
-    """One run of the probe; `ticks` counts the timer's lines so far."""
+    """One run of the probe; `ticks` counts the timer's lines so far, `clicks` the
+    form's."""
 
     def __init__(self, mode, executable=None):
         self.process = subprocess.Popen([executable or PROBE, mode], env=SERVER.env(),
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         text=True)
         self.ticks = 0
+        self.clicks = 0
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -98,6 +100,8 @@ class Probe:
         for line in self.process.stdout:
             if line.strip() == "tick":
                 self.ticks += 1
+            elif line.strip() == "click":
+                self.clicks += 1
 
     def exit_code(self, timeout=10):
         try:
@@ -164,6 +168,25 @@ class ErrorBoxTest(unittest.TestCase):
                 SERVER.keys(box, "Escape")
                 self.assertEqual(probe.exit_code(), 0)
 
+    def test_text_is_antialiased(self):
+        # Xft draws the letters' edges in greys between ink and page; the X server's own
+        # fonts, which the box falls back to without Xft, draw only ink.
+        with self.probe("show"):
+            box = SERVER.window(self.title)
+            seen = errorbox_screen.read_box(self, SERVER, box)
+            self.assertTrue(seen["text"], seen)
+            image = self.last_box_image
+            strip_top = next(y for y in range(image.height)
+                             if image.at(1, y) == errorbox_screen.STRIP)
+            # Right of the icon, which is drawn without antialiasing.
+            levels = [errorbox_screen.grey(image.at(x, y))
+                      for y in range(strip_top) for x in range(56, image.width)]
+            ink = sum(1 for level in levels if level < errorbox_screen.DARK)
+            edges = sum(1 for level in levels if errorbox_screen.DARK <= level < 230)
+            self.assertGreater(ink, 0)
+            self.assertGreater(edges / ink, 0.3, "grey edge pixels for each ink pixel")
+            SERVER.keys(box, "Escape")
+
     def test_timer_ticks_while_the_box_is_open(self):
         with self.probe("show") as probe:
             box = SERVER.window(self.title)
@@ -183,6 +206,25 @@ class ErrorBoxTest(unittest.TestCase):
             # From now on every tick fails; those that fail while the box is open add none.
             time.sleep(1.5)
             self.assertEqual(SERVER.windows(self.title), [box])
+            SERVER.keys(box, "Escape")
+            self.assertEqual(probe.exit_code(), 0)
+
+    def test_the_form_takes_no_clicks_while_the_box_is_open(self):
+        with self.probe("tick") as probe:
+            window = SERVER.window(PROBE_CAPTION)
+            # Out of the middle of the screen, where the box opens over it.
+            SERVER.run("xdotool", "windowmove", "--sync", window, "0", "0")
+            SERVER.click(window, 10, 10)
+            SERVER.wait_for(lambda: probe.clicks == 1, "the form to hear a click")
+            probe.process.send_signal(signal.SIGUSR1)
+            box = SERVER.window(self.title)
+            # Once the window manager has done showing the box, which takes the pointer
+            # for a moment.
+            SERVER.run("xdotool", "windowactivate", "--sync", box)
+            # Far enough from the first that the two are no double click.
+            SERVER.click(window, 100, 60)
+            time.sleep(1)
+            self.assertEqual(probe.clicks, 1, "clicks the form heard")
             SERVER.keys(box, "Escape")
             self.assertEqual(probe.exit_code(), 0)
 
