@@ -74,6 +74,10 @@ class IBus:
             return self.serving()
 
         wait_for(ready, "IBus to serve XIM with the US engine", 20)
+        # Typed at once, a client's first Ctrl+Shift+U sequence through an IBus that
+        # started while the client was connected was lost whole now and then (about one
+        # run in five); the cause is not found yet, and a moment's pause avoids it.
+        time.sleep(1.0)
 
     def xim_server_up(self):
         owner = run([sys.executable, "-c", OWNER_OF, "@server=ibus"], self.env())

@@ -192,9 +192,11 @@ class ClipboardTest(KeysTestCase):
                 # Offered as STRING, which is Latin-1, when asked for UTF-8.
                 (b"caf\xe9", "STRING", ["Home", "ctrl+v"], "caf\u00e913"),
                 (b"pasted", "UTF8_STRING", ["ctrl+a", "shift+Insert", "exclam"], "pasted!"),
+                # More than one request holds: xclip sends it in chunks (INCR).
+                (b"z" * 2000000, "UTF8_STRING", ["ctrl+v"], "13" + "z" * 2000000),
                 # Nothing it can read: the paste brings nothing, and the field types on.
                 (b"\x89PNG", "image/png", ["ctrl+v", "x"], "13x")):
-            with self.subTest(target=target, keys=keys):
+            with self.subTest(target=target, keys=keys, length=len(data)):
                 program.clock.set(AT)
                 program.click_background()
                 time.sleep(0.2)

@@ -19,7 +19,8 @@ struct InputMethod::State {
 
   void open();
   void waitForServer();
-  void adopt(XIM opened);
+  void stopWaiting();
+  void adopt(XIM opened, bool isStandIn);
   void dropContexts();
   void close();
   XIC makeContext(Window window);
@@ -30,6 +31,8 @@ struct InputMethod::State {
 
   Connection& connection;
   XIM method = nullptr;
+  // The method is Xlib's own, typing until the server XMODIFIERS names is there.
+  bool standIn = false;
   bool waiting = false;
   // Closing a method on purpose is no server going away.
   bool closing = false;
@@ -37,26 +40,29 @@ struct InputMethod::State {
   std::set<Window> focused;
 };
 
+// Called at a key press without a method, or with Xlib's own standing in: the server
+// named is tried first each time. Xlib's call when a server starts comes as the server
+// announces itself, and it may not take connections yet at that moment; then the next
+// key press finds it.
 void InputMethod::State::open() {
   Display* display = connection.display();
   if (XIM named = XOpenIM(display, nullptr, nullptr, nullptr)) {
-    adopt(named);
+    stopWaiting();
+    adopt(named, false);
     return;
   }
-  if (waiting) {
-    // Xlib's own method could not stand in before; the server may still come.
+  if (method != nullptr || waiting) {
+    // Xlib's own method types on, or could not be opened before either.
     return;
   }
   // The server XMODIFIERS names is not running (yet): take Xlib's own method meanwhile,
-  // so that dead keys and Compose still work, and wait for the server. The wait starts
-  // only once the modifiers are the user's again, and they do not change while it lasts:
-  // Xlib matches a server that starts against the modifiers in force when the wait was
-  // registered, and with them changed after it, it never calls back.
+  // so that dead keys and Compose still work, and wait for the server with the user's
+  // modifiers back in force, as Xlib looks for the server they name.
   XSetLocaleModifiers("@im=none");
   XIM own = XOpenIM(display, nullptr, nullptr, nullptr);
   XSetLocaleModifiers("");
   if (own != nullptr) {
-    adopt(own);
+    adopt(own, true);
   }
   waitForServer();
 }
@@ -69,9 +75,18 @@ void InputMethod::State::waitForServer() {
   }
 }
 
-void InputMethod::State::adopt(XIM opened) {
+void InputMethod::State::stopWaiting() {
+  if (waiting) {
+    waiting = false;
+    XUnregisterIMInstantiateCallback(connection.display(), nullptr, nullptr, nullptr,
+                                     &State::serverStarted, reinterpret_cast<XPointer>(this));
+  }
+}
+
+void InputMethod::State::adopt(XIM opened, bool isStandIn) {
   close();
   method = opened;
+  standIn = isStandIn;
   XIMCallback gone{reinterpret_cast<XPointer>(this), &State::methodGone};
   XSetIMValues(method, XNDestroyCallback, &gone, nullptr);
 }
@@ -102,9 +117,8 @@ void InputMethod::State::serverStarted(Display* display, XPointer self, XPointer
   if (named == nullptr) {
     return;
   }
-  XUnregisterIMInstantiateCallback(display, nullptr, nullptr, nullptr, &State::serverStarted, self);
-  state.waiting = false;
-  state.adopt(named);
+  state.stopWaiting();
+  state.adopt(named, false);
 }
 
 // Xlib has closed the method and destroyed its contexts: they must not be touched again.
@@ -153,11 +167,7 @@ XIC InputMethod::State::makeContext(Window window) {
 InputMethod::InputMethod(Connection& connection) : state_(std::make_unique<State>(connection)) {}
 
 InputMethod::~InputMethod() {
-  if (state_->waiting) {
-    XUnregisterIMInstantiateCallback(state_->connection.display(), nullptr, nullptr, nullptr,
-                                     &State::serverStarted,
-                                     reinterpret_cast<XPointer>(state_.get()));
-  }
+  state_->stopWaiting();
   state_->close();
 }
 
@@ -165,7 +175,7 @@ XIC InputMethod::contextFor(Window window, bool* made) {
   if (made != nullptr) {
     *made = false;
   }
-  if (state_->method == nullptr) {
+  if (state_->method == nullptr || state_->standIn) {
     state_->open();
   }
   if (state_->method == nullptr) {
