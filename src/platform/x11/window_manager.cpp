@@ -29,6 +29,21 @@ void askToLeave(Connection& connection, Window window, Atom first, Atom second) 
              SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
+// Reads the window's WM_NORMAL_HINTS, lets `change` add to them and writes them back, so
+// the size and the place, asked for apart, both stay.
+template <typename Change>
+void changeNormalHints(Connection& connection, Window window, Change change) {
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints == nullptr) {
+    return;
+  }
+  long supplied = 0;
+  XGetWMNormalHints(connection.display(), window, hints, &supplied);
+  change(*hints);
+  XSetWMNormalHints(connection.display(), window, hints);
+  XFree(hints);
+}
+
 }  // namespace
 
 // Everything X11 offers a client to keep a fixed frame: equal smallest and largest sizes,
@@ -39,16 +54,11 @@ void askToLeave(Connection& connection, Window window, Atom first, Atom second) 
 // type from the hints.
 void askForFixedFrame(Connection& connection, Window window, core::Size size) {
   Display* display = connection.display();
-  XSizeHints* hints = XAllocSizeHints();
-  if (hints != nullptr) {
-    long supplied = 0;
-    XGetWMNormalHints(display, window, hints, &supplied);
-    hints->flags |= PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = size.width;
-    hints->min_height = hints->max_height = size.height;
-    XSetWMNormalHints(display, window, hints);
-    XFree(hints);
-  }
+  changeNormalHints(connection, window, [size](XSizeHints& hints) {
+    hints.flags |= PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = size.width;
+    hints.min_height = hints.max_height = size.height;
+  });
   constexpr long motifFunctions = 1L << 0;
   constexpr long motifDecorations = 1L << 1;
   constexpr long functions = (1L << 2) | (1L << 3) | (1L << 5);  // move, minimise, close
@@ -64,19 +74,13 @@ void askForFixedFrame(Connection& connection, Window window, core::Size size) {
 }
 
 void askForPlace(Connection& connection, Window window, core::Point outerTopLeft) {
-  Display* display = connection.display();
-  XSizeHints* hints = XAllocSizeHints();
-  if (hints != nullptr) {
-    long supplied = 0;
-    XGetWMNormalHints(display, window, hints, &supplied);
-    hints->flags |= PWinGravity | USPosition;
-    hints->win_gravity = NorthWestGravity;
-    hints->x = outerTopLeft.x;
-    hints->y = outerTopLeft.y;
-    XSetWMNormalHints(display, window, hints);
-    XFree(hints);
-  }
-  XMoveWindow(display, window, outerTopLeft.x, outerTopLeft.y);
+  changeNormalHints(connection, window, [outerTopLeft](XSizeHints& hints) {
+    hints.flags |= PWinGravity | USPosition;
+    hints.win_gravity = NorthWestGravity;
+    hints.x = outerTopLeft.x;
+    hints.y = outerTopLeft.y;
+  });
+  XMoveWindow(connection.display(), window, outerTopLeft.x, outerTopLeft.y);
 }
 
 void askForSize(Connection& connection, Window window, core::Size size) {
