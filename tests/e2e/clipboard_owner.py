@@ -1,7 +1,9 @@
 """A CLIPBOARD owner that behaves as the tests need and xclip cannot: `silent` never
 answers, as a hung program would; `string TEXT` gives TEXT as STRING (Latin-1) and
-refuses every other target, UTF8_STRING too, as programs older than UTF-8 do. It says
-"owner" on standard output once it holds the selection, and runs until it is ended.
+refuses every other target, UTF8_STRING too, as programs older than UTF-8 do; `slow
+TEXT` gives TEXT as UTF8_STRING half a second after it is asked, as a busy program does.
+It says "owner" on standard output once it holds the selection, and runs until it is
+ended.
 
 Run by the tests as a program of its own (python3 clipboard_owner.py MODE), so that it
 answers, or fails to, whatever the test process is doing. Plain ctypes on Xlib, as
@@ -13,7 +15,6 @@ import time
 
 SELECTION_REQUEST = 30
 SELECTION_NOTIFY = 31
-XA_STRING = 31
 PROP_MODE_REPLACE = 0
 
 x = ctypes.CDLL("libX11.so.6")
@@ -59,10 +60,12 @@ class Event(ctypes.Union):
 
 def main():
     mode = sys.argv[1]
-    data = sys.argv[2].encode("latin-1") if mode == "string" else b""
+    target_name = {"string": b"STRING", "slow": b"UTF8_STRING"}.get(mode, b"")
+    data = sys.argv[2].encode("latin-1" if mode == "string" else "utf-8") if target_name else b""
     display = x.XOpenDisplay(None)
     window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
     clipboard = x.XInternAtom(display, b"CLIPBOARD", 0)
+    target = x.XInternAtom(display, target_name, 0) if target_name else 0
     x.XSetSelectionOwner(display, clipboard, window, 0)
     if x.XGetSelectionOwner(display, clipboard) != window:
         sys.exit("could not take the clipboard")
@@ -79,8 +82,10 @@ def main():
         reply = Notify(type=SELECTION_NOTIFY, display=display, requestor=request.requestor,
                        selection=request.selection, target=request.target, property=0,
                        time=request.time)
-        if request.target == XA_STRING:
-            x.XChangeProperty(display, request.requestor, request.property, XA_STRING, 8,
+        if mode == "slow":
+            time.sleep(0.5)
+        if request.target == target:
+            x.XChangeProperty(display, request.requestor, request.property, target, 8,
                               PROP_MODE_REPLACE, data, len(data))
             reply.property = request.property
         x.XSendEvent(display, request.requestor, 0, 0, ctypes.byref(reply))

@@ -211,6 +211,12 @@ class ClipboardTest(KeysTestCase):
         program.keys("Home", "ctrl+v")
         self.assertEqual(self.field_text(program), "d\u00e9j\u00e0 13")
 
+    def test_keys_after_a_paste_land_after_its_text(self):
+        program = self.start()
+        self.own("slow", "\u2192P")
+        program.keys("ctrl+v", "x", "Home", "y")
+        self.assertEqual(self.field_text(program, settle=1.0), "y13\u2192Px")
+
     def test_an_owner_that_never_answers_holds_up_nothing_for_long(self):
         program = self.start()
         self.own("silent")
