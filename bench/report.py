@@ -461,9 +461,10 @@ def main():
         "be 0, checks it: " +
         ", ".join(f"{n} {s[n]['text_private_dirty_kb']} kB" for n in s
                   if isinstance(s[n], dict) and "text_private_dirty_kb" in s[n]) + ".")
-    add("- **Idle**: the four programs at once under libfaketime (`FAKETIME_TIMESTAMP_FILE`, "
-        "`@2026-12-16 09:00:00 x10`), as the e2e harness runs Quorvel; libfaketime also "
-        "shortens the programs' timers and waits by the same factor.")
+    add("- **Idle**: the four programs at once under libfaketime "
+        "(`FAKETIME=@2026-12-16 09:00:00 x10`, from a minute boundary at ten times real "
+        "speed); libfaketime also shortens the programs' timers and waits by the same "
+        "factor.")
     add("- **Update**: bench/update_bench.cpp starts the real program's window (the Xlib "
         "widget set, the stored window definition) in Xvfb and calls `TForm1::FormClick` "
         "in a loop; valgrind's `--toggle-collect=*runUpdates*` counts only that loop.")
