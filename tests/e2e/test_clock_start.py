@@ -177,31 +177,21 @@ class ActivationTest(ClockTestCase):
                 watch.stop()
 
 
-class RefusedTimerTest(ClockTestCase):
+class RefusedTimerCase(ClockTestCase):
     """The system refuses the timer (every timerfd_create fails with EMFILE): the real
     program shows the error box and ends without ever showing its window. No window
     manager, so every window the program maps is a map on the root that the recorder
     sees."""
 
-    def launch_refused(self):
+    def launch_refused(self, preload=(), extra_env=None):
         shim = helper("QUORVEL_REFUSE_TIMERS", "tests/e2e/librefuse_timers.so")
         watch = Watch(self.server, "Quorvel")
         self.addCleanup(watch.stop)
-        program = self.launch(extra_env={"LD_PRELOAD": f"{shim} {faketime_preload()}"},
-                              find_window=False)
+        env = {"LD_PRELOAD": " ".join([*preload, shim, faketime_preload()]),
+               **(extra_env or {})}
+        program = self.launch(extra_env=env, find_window=False)
         box = errorbox_screen.find_box(self.server, "quorvel", program)
         return watch, program, box
-
-    def test_box_then_217_after_ok_and_0_after_cancel(self):
-        for answer, keys, code in (("OK", ("Return",), 217), ("OK", ("alt+o",), 217),
-                                   ("Cancel", ("Escape",), 0), ("Cancel", ("Tab", "Return"), 0)):
-            with self.subTest(keys=keys):
-                watch, program, box = self.launch_refused()
-                try:
-                    self.answer(watch, program, box, answer, keys, code)
-                finally:
-                    program.stop()
-                    watch.stop()
 
     def answer(self, watch, program, box, answer, keys, code):
         errorbox_screen.assert_box(self, errorbox_screen.read_box(self, self.server, box),
@@ -221,19 +211,34 @@ class RefusedTimerTest(ClockTestCase):
         self.assertEqual(clock_maps, [], "the clock's window was shown")
 
 
-class MissingTextLibraryTest(ClockTestCase):
+class RefusedTimerTest(RefusedTimerCase):
+    """Each answer of the box, and the exit code it gives."""
+
+    def test_box_then_217_after_ok_and_0_after_cancel(self):
+        for answer, keys, code in (("OK", ("Return",), 217), ("OK", ("alt+o",), 217),
+                                   ("Cancel", ("Escape",), 0), ("Cancel", ("Tab", "Return"), 0)):
+            with self.subTest(keys=keys):
+                watch, program, box = self.launch_refused()
+                try:
+                    self.answer(watch, program, box, answer, keys, code)
+                finally:
+                    program.stop()
+                    watch.stop()
+
+
+class MissingTextLibraryTest(RefusedTimerCase):
     """Xft and fontconfig draw the error box's text and nothing else, and are opened when
     the first box shows. Without one of them the clock starts and shows the time all the
     same, and an error box still shows, its text in the X server's own font: readable, and
     answered as ever. Standard error says which library is missing."""
 
-    def without(self, library, *preload):
+    def without(self, library):
         shim = helper("QUORVEL_HIDE_LIBRARIES", "tests/e2e/libhide_libraries.so")
-        return {"LD_PRELOAD": " ".join([shim, *preload, faketime_preload()]),
+        return {"LD_PRELOAD": " ".join([shim, faketime_preload()]),
                 "QUORVEL_HIDDEN_LIBRARIES": library}
 
     def test_clock_runs_and_an_error_box_shows_in_the_servers_font(self):
-        refuse = helper("QUORVEL_REFUSE_TIMERS", "tests/e2e/librefuse_timers.so")
+        hide = helper("QUORVEL_HIDE_LIBRARIES", "tests/e2e/libhide_libraries.so")
         for library in ("libXft.so.2", "libfontconfig.so.1"):
             with self.subTest(library=library, timer="given"):
                 program = self.launch(f"{DAY} 13:25:10", extra_env=self.without(library))
@@ -242,26 +247,16 @@ class MissingTextLibraryTest(ClockTestCase):
                 time.sleep(harness.SETTLE_SECONDS)
                 self.assertTrue(program.running(), f"ended: {program.stderr()}")
                 program.stop()
-            for keys, code in ((("Return",), 217), (("Escape",), 0)):
+            for answer, keys, code in (("OK", ("Return",), 217), ("Cancel", ("Escape",), 0)):
                 with self.subTest(library=library, timer="refused", keys=keys):
-                    program = self.launch(extra_env=self.without(library, refuse),
-                                          find_window=False)
+                    watch, program, box = self.launch_refused(
+                        [hide], {"QUORVEL_HIDDEN_LIBRARIES": library})
                     try:
-                        box = errorbox_screen.find_box(self.server, "quorvel", program)
-                        errorbox_screen.assert_box(
-                            self, errorbox_screen.read_box(self, self.server, box),
-                            ["No timers available."])
-                        self.server.xdotool("windowfocus", "--sync", box)
-                        for key in keys:
-                            self.server.xdotool("key", key)
-                        try:
-                            exit_code = program.wait_exit()
-                        except subprocess.TimeoutExpired:
-                            self.fail_with_screenshot(f"still running after {keys}")
-                        self.assertEqual(exit_code, code, f"stderr: {program.stderr()}")
+                        self.answer(watch, program, box, answer, keys, code)
                         self.assertIn(f"quorvel: cannot load {library}", program.stderr())
                     finally:
                         program.stop()
+                        watch.stop()
 
 
 if __name__ == "__main__":
