@@ -6,7 +6,6 @@
 #include "platform/x11/error_box.h"
 
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "platform/x11/clipboard.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/dialog_font.h"
+#include "platform/x11/error_box_keys.h"
 #include "platform/x11/error_box_layout.h"
 #include "platform/x11/error_box_paint.h"
 #include "platform/x11/error_box_window.h"
@@ -126,38 +126,24 @@ class ErrorBox final : public EventTarget {
     char text[8];
     KeySym keysym = NoSymbol;
     XLookupString(const_cast<XKeyEvent*>(&event), text, sizeof text, &keysym, nullptr);
-    const bool control = (event.state & ControlMask) != 0;
-    if (control && (keysym == XK_c || keysym == XK_C || keysym == XK_Insert)) {
-      clipboard_.copy(report_, event.time);
-      return;
-    }
-    switch (keysym) {
-      case XK_Return:
-      case XK_KP_Enter:
-      case XK_space:
+    switch (boxKey(keysym, event.state)) {
+      case BoxKey::PressFocused:
         answer(state_.focused == BoxButton::Ok ? Answer::Ok : Answer::Cancel);
         break;
-      case XK_Escape:
-        answer(Answer::Cancel);
-        break;
-      case XK_Tab:
-      case XK_ISO_Left_Tab:
-      case XK_Left:
-      case XK_Right:
-      case XK_Up:
-      case XK_Down:
-        // Two buttons: forward and back both go to the other one.
+      case BoxKey::MoveFocus:
         state_.focused = state_.focused == BoxButton::Ok ? BoxButton::Cancel : BoxButton::Ok;
         show();
         break;
-      case XK_o:
-      case XK_O:
-        // The access key of "&OK", with Alt or on its own.
-        if (!control) {
-          answer(Answer::Ok);
-        }
+      case BoxKey::Cancel:
+        answer(Answer::Cancel);
         break;
-      default:
+      case BoxKey::Ok:
+        answer(Answer::Ok);
+        break;
+      case BoxKey::Copy:
+        clipboard_.copy(report_, event.time);
+        break;
+      case BoxKey::Nothing:
         break;
     }
   }

@@ -14,6 +14,7 @@ add_library(quorvel_x11 STATIC
   src/platform/x11/dialog_font.cpp
   src/platform/x11/edit_keys.cpp
   src/platform/x11/error_box.cpp
+  src/platform/x11/error_box_keys.cpp
   src/platform/x11/error_box_layout.cpp
   src/platform/x11/error_box_paint.cpp
   src/platform/x11/error_box_window.cpp
