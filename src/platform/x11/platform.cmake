@@ -44,7 +44,8 @@ target_link_libraries(quorvel_x11 PUBLIC quorvel_ui X11::X11 X11::Xrandr X11::Xi
                       ${CMAKE_DL_LIBS})
 # Xft's header, which types the error box's pointers into it, includes FreeType's.
 find_package(Freetype REQUIRED)
-target_include_directories(quorvel_x11 SYSTEM PRIVATE ${X11_Xft_INCLUDE_PATH} ${FREETYPE_INCLUDE_DIRS})
+target_include_directories(quorvel_x11 SYSTEM PRIVATE ${X11_Xft_INCLUDE_PATH}
+                           ${FREETYPE_INCLUDE_DIRS})
 
 # The window icon comes from the drawn XPM when there is one; without it the program
 # builds all the same and windows carry no icon of their own.
