@@ -40,6 +40,12 @@ print(x.XGetSelectionOwner(d, x.XInternAtom(d, sys.argv[1].encode(), 0)))
 """
 
 
+def add_keys(server):
+    """Keys the server's keyboard lacks, on unused key codes."""
+    for code, keysym in EXTRA_KEYS.items():
+        run(["xmodmap", "-e", f"keycode {code} = {keysym}"], server.env())
+
+
 class IBus:
     """ibus-daemon with its XIM server, in the test's own home, without its panel."""
 
@@ -74,10 +80,11 @@ class IBus:
             return self.serving()
 
         wait_for(ready, "IBus to serve XIM with the US engine", 20)
-        # Typed at once, a client's first Ctrl+Shift+U sequence through an IBus that
-        # started while the client was connected was lost whole now and then (about one
-        # run in five); the cause is not found yet, and a moment's pause avoids it.
+        # Setting the engine loads its layout into the X server, which replaces the
+        # keymap, the Multi_key added to it too. Keys typed while that happens were seen
+        # lost, so the keymap gets a moment, then its Multi_key back.
         time.sleep(1.0)
+        add_keys(self.server)
 
     def xim_server_up(self):
         owner = run([sys.executable, "-c", OWNER_OF, "@server=ibus"], self.env())
@@ -110,14 +117,15 @@ class InputMethodServerTest(ClockTestCase):
         cls.server = XServer(*cls.SCREEN)
         try:
             cls.server.start()
-            for code, keysym in EXTRA_KEYS.items():
-                run(["xmodmap", "-e", f"keycode {code} = {keysym}"], cls.server.env())
+            add_keys(cls.server)
             cls.server.wm = start_openbox(cls.server.env(), cls.server.home)
         except BaseException:
             cls.server.stop()
             raise
 
     def setUp(self):
+        # The last test's IBus may have replaced the keymap.
+        add_keys(self.server)
         self.ibus = IBus(self.server)
         self.addCleanup(lambda: self.ibus.stop())
 
