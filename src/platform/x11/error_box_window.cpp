@@ -4,12 +4,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <unistd.h>
-
-#include <cctype>
-#include <string>
 
 #include "platform/x11/connection.h"
+#include "platform/x11/top_level.h"
 #include "platform/x11/window_icon.h"
 
 namespace x11 {
@@ -19,12 +16,6 @@ namespace {
 void setAtoms(Display* display, Window window, Atom property, const Atom* atoms, int count) {
   XChangeProperty(display, window, property, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(atoms), count);
-}
-
-void setUtf8(Connection& connection, Window window, Atom property, const std::string& text) {
-  XChangeProperty(connection.display(), window, property, connection.atoms().utf8String, 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
-                  static_cast<int>(text.size()));
 }
 
 }  // namespace
@@ -53,25 +44,8 @@ Window createErrorBoxWindow(Connection& connection, std::string_view title, core
   size.min_width = size.max_width = bounds.width;
   size.min_height = size.max_height = bounds.height;
   size.win_gravity = StaticGravity;
-  XWMHints hints{};
-  hints.flags = InputHint | StateHint;
-  hints.input = True;
-  hints.initial_state = NormalState;
-  // Named and grouped as the program's other windows are.
-  std::string name = connection.className();
-  std::string className = name;
-  if (!className.empty()) {
-    className[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(className[0])));
-  }
-  XClassHint classHint{name.data(), className.data()};
-  const std::string text(title);
-  Xutf8SetWMProperties(display, window, text.c_str(), text.c_str(), nullptr, 0, &size, &hints,
-                       &classHint);
-  setUtf8(connection, window, atoms.netWmName, text);
-  setUtf8(connection, window, atoms.netWmIconName, text);
-
-  Atom protocols[] = {atoms.wmDeleteWindow};
-  XSetWMProtocols(display, window, protocols, 1);
+  // Named, grouped and closed as the program's other windows are.
+  describeTopLevel(connection, window, title, title, &size);
   setAtoms(display, window, atoms.netWmWindowType, &atoms.netWmWindowTypeDialog, 1);
   setAtoms(display, window, atoms.netWmState, &atoms.netWmStateModal, 1);
   if (owner != None) {
@@ -79,9 +53,6 @@ Window createErrorBoxWindow(Connection& connection, std::string_view title, core
   }
   // The program's icon, for the frame and the window list.
   setWindowIcon(connection, window, connection.buttonFace());
-  const long pid = static_cast<long>(getpid());
-  XChangeProperty(display, window, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&pid), 1);
   if (connection.lastTime() != CurrentTime) {
     // The event that led to the box, so the window manager knows it answers the user.
     const long time = static_cast<long>(connection.lastTime());
