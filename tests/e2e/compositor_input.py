@@ -17,7 +17,7 @@ import time
 KEYS = {
     "escape": 1, "return": 28, "space": 57, "shift": 42, "ctrl": 29, "alt": 56,
     "super": 125, "up": 103, "down": 108, "left": 105, "right": 106, "prior": 104,
-    "next": 109, "f4": 62, "f7": 65, "f8": 66, "f10": 68, "f11": 87,
+    "next": 109, "a": 30, "f4": 62, "f7": 65, "f8": 66, "f10": 68, "f11": 87,
 }
 BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}  # BTN_LEFT, BTN_MIDDLE, BTN_RIGHT
 
@@ -357,6 +357,12 @@ class Wayland:
         body = self.pack(args)
         self.sock.sendall(struct.pack("<II", obj, (8 + len(body)) << 16 | opcode) + body)
 
+    def request_with_fd(self, obj, opcode, fd, *args):
+        """A request whose one file descriptor argument goes beside the message."""
+        body = self.pack(args)
+        self.sock.sendmsg([struct.pack("<II", obj, (8 + len(body)) << 16 | opcode) + body],
+                          [(socket.SOL_SOCKET, socket.SCM_RIGHTS, struct.pack("i", fd))])
+
     def bind(self, interface, version):
         """Binds a global at no more than `version`; None when the compositor has none."""
         if interface not in self.globals:
@@ -393,3 +399,124 @@ class Wayland:
 
     def close(self):
         self.sock.close()
+
+
+class WlrootsInput(Input):
+    """A wlroots compositor's virtual keyboard and pointer (labwc): the keyboard needs
+    the keymap its keys are read with, handed over as a file."""
+
+    frame_pointer = True
+
+    def __init__(self, socket_path, keymap, width, height):
+        super().__init__()
+        self.wayland = Wayland(socket_path)
+        self.size = (width, height)
+        self.start = time.monotonic()
+        self.modifiers = 0
+        missing = [g for g in ("wl_seat", "zwp_virtual_keyboard_manager_v1",
+                               "zwlr_virtual_pointer_manager_v1")
+                   if g not in self.wayland.globals]
+        if missing:
+            self.wayland.close()
+            raise RuntimeError("the compositor offers no " + ", ".join(missing))
+        seat = self.wayland.bind("wl_seat", 1)
+        keyboards = self.wayland.bind("zwp_virtual_keyboard_manager_v1", 1)
+        pointers = self.wayland.bind("zwlr_virtual_pointer_manager_v1", 1)
+        self.keyboard = self.wayland.new_id()
+        self.wayland.request(keyboards, 0, ("u", seat), ("n", self.keyboard))
+        self.pointer_id = self.wayland.new_id()
+        self.wayland.request(pointers, 0, ("u", seat), ("n", self.pointer_id))
+        data = keymap.encode() + b"\0"
+        fd = os.memfd_create("keymap")
+        try:
+            os.write(fd, data)
+            self.wayland.request_with_fd(self.keyboard, 0, fd, ("u", 1), ("u", len(data)))
+        finally:
+            os.close(fd)
+        self.wayland.roundtrip()
+
+    def now(self):
+        return int((time.monotonic() - self.start) * 1000) & 0xFFFFFFFF
+
+    # The virtual keyboard leaves the modifier state to its client: the masks of the
+    # modifiers in the keymaps X's xkbcomp writes (Shift, Control, Mod1, Mod4).
+    MODIFIER_MASKS = {KEYS["shift"]: 1, KEYS["ctrl"]: 4, KEYS["alt"]: 8, KEYS["super"]: 64}
+
+    def key(self, code, pressed):
+        mask = self.MODIFIER_MASKS.get(code)
+        if mask and pressed:
+            self.modifiers |= mask
+        self.wayland.request(self.keyboard, 1, ("u", self.now()), ("u", code),
+                             ("u", int(pressed)))
+        if mask and not pressed:
+            self.modifiers &= ~mask
+        if mask:
+            self.wayland.request(self.keyboard, 2, ("u", self.modifiers), ("u", 0), ("u", 0),
+                                 ("u", 0))
+        self.wayland.roundtrip()
+
+    def move_to(self, x, y):
+        self.wayland.request(self.pointer_id, 1, ("u", self.now()), ("u", x), ("u", y),
+                             ("u", self.size[0]), ("u", self.size[1]))
+        self.wayland.request(self.pointer_id, 4)  # frame
+        self.wayland.roundtrip()
+
+    def button(self, code, pressed):
+        self.wayland.request(self.pointer_id, 2, ("u", self.now()), ("u", code),
+                             ("u", int(pressed)))
+        self.wayland.request(self.pointer_id, 4)
+        self.wayland.roundtrip()
+
+    def close(self):
+        self.wayland.close()
+
+
+def wlroots_screenshot(socket_path, timeout=10.0):
+    """What a wlroots compositor shows on its first output, frames and all, through its
+    screen-copy protocol: (width, height, rows of 0xRRGGBB pixels, flat)."""
+    wayland = Wayland(socket_path, timeout)
+    try:
+        output = wayland.bind("wl_output", 1)
+        shm = wayland.bind("wl_shm", 1)
+        copier = wayland.bind("zwlr_screencopy_manager_v1", 1)
+        if None in (output, shm, copier):
+            raise RuntimeError("the compositor offers no screen copy")
+        frame = wayland.new_id()
+        wayland.request(copier, 0, ("n", frame), ("u", 0), ("u", output))
+        wayland.roundtrip()
+        found = [p for op, p in wayland.events.pop(frame, []) if op == 0]
+        if not found:
+            raise RuntimeError("the compositor described no buffer for the screen copy")
+        format_, width, height, stride = struct.unpack("<IIII", found[0][:16])
+        size = stride * height
+        fd = os.memfd_create("screen")
+        try:
+            os.ftruncate(fd, size)
+            pool = wayland.new_id()
+            wayland.request_with_fd(shm, 0, fd, ("n", pool), ("u", size))
+            buffer = wayland.new_id()
+            wayland.request(pool, 0, ("n", buffer), ("u", 0), ("u", width), ("u", height),
+                            ("u", stride), ("u", format_))
+            wayland.request(frame, 0, ("u", buffer))  # copy
+            deadline = time.monotonic() + timeout
+            while True:
+                wayland.roundtrip()
+                ops = [op for op, _ in wayland.events.pop(frame, [])]
+                if 3 in ops:
+                    raise RuntimeError("the compositor failed the screen copy")
+                if 2 in ops:
+                    break
+                if time.monotonic() > deadline:
+                    raise RuntimeError("the screen copy did not finish")
+                time.sleep(0.02)
+            data = os.pread(fd, size, 0)
+        finally:
+            os.close(fd)
+    finally:
+        wayland.close()
+    # XRGB8888 or ARGB8888, little-endian: one 32-bit word a pixel.
+    pixels = []
+    for y in range(height):
+        row = struct.unpack_from(f"<{width}I", data, y * stride)
+        pixels.extend(v & 0xFFFFFF for v in row)
+    return width, height, pixels

@@ -25,10 +25,10 @@ import time
 import unittest
 
 from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, COMMAND_TIMEOUT, REPO, START_TIMEOUT,
-                     ClockTestCase, XServer, describe_pupils, die_with_test, expected_pupils,
+                     ClockTestCase, Image, XServer, describe_pupils, die_with_test, expected_pupils,
                      gaze_at, parse_xwd, run, start_openbox, stop_process, wait_for)
 import xlib  # tools/x11, which the harness puts on the path
-from compositor_input import KWinInput, MutterInput
+from compositor_input import KWinInput, MutterInput, WlrootsInput, wlroots_screenshot
 
 DAY = "2026-12-16"
 FIXED = (CLIENT_WIDTH, CLIENT_HEIGHT)
@@ -57,6 +57,7 @@ class DesktopServer(XServer):
         # The compositor's own input (tests/e2e/compositor_input.py), where XTEST on the
         # X server does not reach it.
         self.input = None
+        self.wayland_socket = None  # a wlroots compositor's, for its pictures of the screen
 
     def start(self):
         if self.desktop.headless:
@@ -105,6 +106,8 @@ class DesktopServer(XServer):
         return run(["xdotool", *[str(a) for a in args]], self.on_host())
 
     def screenshot(self):
+        if self.desktop.frame_on_screen:
+            return Image(*wlroots_screenshot(self.wayland_socket))
         return parse_xwd(subprocess.run(["xwd", "-root", "-silent"], env=self.on_host(),
                                         stdout=subprocess.PIPE, check=True,
                                         timeout=COMMAND_TIMEOUT).stdout)
@@ -282,7 +285,7 @@ def xwayland_display(compositor):
             continue
         try:
             with open(os.path.join("/tmp", name)) as f:
-                if int(f.read().strip() or 0) == compositor.pid:
+                if int(f.read().strip(" \n\0") or 0) == compositor.pid:
                     return ":" + m.group(1)
         except (OSError, ValueError):
             continue
@@ -322,6 +325,49 @@ def start_kwin_wayland(server):
     server.input = KWinInput(server.path(socket_name))
 
 
+def start_labwc(server):
+    server.extra.update(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
+                        WLR_RENDERER="pixman")
+    labwc = server.spawn(["labwc"], "labwc")
+
+    def socket():
+        if labwc.poll() is not None:
+            raise RuntimeError(f"labwc ended ({labwc.returncode}): "
+                               f"{server.log('labwc.log')[-3000:]}")
+        return next((n for n in os.listdir(server.home) if re.fullmatch(r"wayland-\d+", n)),
+                    None)
+    name = wait_for(socket, "labwc's Wayland socket", START_TIMEOUT)
+    server.wayland_socket = server.path(name)
+    # Its headless output starts at 1280 x 720.
+    run(["wlr-randr", "--output", "HEADLESS-1", "--custom-mode", "1920x1080"],
+        server.env(WAYLAND_DISPLAY=name))
+    server.display = wait_for(lambda: xwayland_display(labwc), "labwc's Xwayland display",
+                              START_TIMEOUT)
+    server.host_display = server.display
+    # labwc starts Xwayland for the first X client, which this is.
+    server.wait_for_window_manager(labwc, "labwc")
+    # The virtual keyboard's keys are read with a keymap it is given: Xwayland's own.
+    keymap = run(["xkbcomp", "-xkb", server.display, "-"], server.env())
+    server.input = WlrootsInput(server.wayland_socket, keymap, 1920, 1080)
+
+
+def frame_on_screen(program):
+    """(left, right, top, bottom) of a frame the desktop draws itself and names nowhere
+    (labwc): from the compositor's picture of the screen, the run of pixels other than the
+    empty desktop's outward from the middle of each side of the client area."""
+    width, height, pixels = wlroots_screenshot(program.server.wayland_socket)
+    cx, cy, cw, ch, _ = program.geometry()
+    empty = pixels[0]  # the top left of the screen, where no window is
+
+    def run_of(x, y, dx, dy):
+        n = 0
+        while 0 <= x < width and 0 <= y < height and pixels[y * width + x] != empty:
+            n, x, y = n + 1, x + dx, y + dy
+        return n
+    return (run_of(cx - 1, cy + ch // 2, -1, 0), run_of(cx + cw, cy + ch // 2, 1, 0),
+            run_of(cx + cw // 2, cy - 1, 0, -1), run_of(cx + cw // 2, cy + ch, 0, 1))
+
+
 def reenter_pointer(display):
     """Maps a small input-only window under the pointer of `display` for a moment, so the
     window below sees the pointer leave and enter again at its place."""
@@ -341,6 +387,8 @@ def frame_extents(program):
     numbers = [int(n) for n in re.findall(r"\d+", text)]
     if len(numbers) == 4:
         return tuple(numbers)
+    if program.server.desktop.frame_on_screen:
+        return frame_on_screen(program)
     frame = program.outer_window()
     fx, fy, fw, fh, _ = program.geometry(frame)
     cx, cy, cw, ch, _ = program.geometry()
@@ -471,7 +519,7 @@ KEYBOARD_RESIZE = ("alt+F8", "Right", "Right", "Down", "Down", "Return")
 
 class Desktop:
     def __init__(self, name, program, start, enlarge, close="alt+F4", shadow=0,
-                 restores_in_place=True, headless=False):
+                 restores_in_place=True, headless=False, frame_on_screen=False):
         self.name = name
         self.program = program  # the executable that must be installed
         self.start = start
@@ -485,6 +533,8 @@ class Desktop:
         # A compositor that needs no X server under it (gnome-shell's and KWin's own
         # virtual outputs).
         self.headless = headless
+        # A frame that only the compositor's own picture of the screen shows.
+        self.frame_on_screen = frame_on_screen
 
 
 DESKTOPS = [
@@ -515,6 +565,11 @@ DESKTOPS = [
         keys("super+Up"), keys("alt+F10"), keys(*KEYBOARD_RESIZE)] + LAST, headless=True),
     Desktop("kwin_wayland", "kwin_wayland", start_kwin_wayland, EVERYWHERE + FRAMED + [
         keys("super+Prior"), keys(*KEYBOARD_RESIZE)] + LAST, headless=True),
+    # Raspberry Pi OS's compositor, with its own default bindings (Super+A maximises); it
+    # names its frame to no X client. Not Super+Up: it snaps the window to the top half of
+    # the screen and holds it there whatever the window or the test asks.
+    Desktop("labwc", "labwc", start_labwc, EVERYWHERE + FRAMED + [keys("super+a")] + LAST,
+            headless=True, frame_on_screen=True),
 ]
 
 
@@ -561,9 +616,13 @@ class DesktopCase(ClockTestCase):
 
     def test_fixed_window_on_this_desktop(self):
         program = self.launch(f"{DAY} 13:25:10")
+        # Where the later checks expect the window, should the placement check fail.
+        placed = program.geometry()[:4]
         with self.subTest(check="placement"):
-            wait_for(lambda: self.DESKTOP.start is start_none or program.outer_window() !=
-                     program.window, "the desktop to frame the window", START_TIMEOUT)
+            # labwc frames a window on its own screen only, not with an X window.
+            wait_for(lambda: self.DESKTOP.start is start_none or self.DESKTOP.frame_on_screen
+                     or program.outer_window() != program.window,
+                     "the desktop to frame the window", START_TIMEOUT)
             placed = wait_for(lambda: self.placed(program), "the window to settle",
                               START_TIMEOUT)
             x, y, w, h = outer_rect(program)
@@ -645,6 +704,12 @@ class DesktopCase(ClockTestCase):
             elif now - settled_since >= SETTLE:
                 break
             if now > deadline:
+                if put_back:
+                    # Even the test's own resize did not bring it back: the desktop holds
+                    # the window at this size, and every later check would see it so.
+                    self.fail_with_screenshot(
+                        f"after {what} the window stays {size[0]}x{size[1]}, also after a "
+                        f"resize back to {FIXED[0]}x{FIXED[1]}", "-held")
                 if any(state in wm_state(program) for state in ENLARGING):
                     self.fail_with_screenshot(
                         f"after {what} the window stays {size[0]}x{size[1]} in state "

@@ -1,4 +1,5 @@
-"""The desktops Debian 13 brings, from a clean Debian 13 chroot: Plasma 6's KWin on Wayland.
+"""The desktops Debian 13 brings, from a clean Debian 13 chroot: Plasma 6's KWin on Wayland,
+and labwc, Raspberry Pi OS's compositor.
 
 The chroot (tests/packaging/clean_system.py) gets the compositors and the tools the
 desktop tests read the screen with, from Debian 13 itself; the program built here and
@@ -23,7 +24,7 @@ import clean_system  # noqa: E402
 
 RELEASE = "trixie"
 # Debian 13's desktops, each with what its start in test_desktops.py runs.
-DESKTOPS = ["kwin_wayland"]
+DESKTOPS = ["kwin_wayland", "labwc"]
 PACKAGES = [
     "kwin-wayland", "kwin-style-breeze", "labwc", "wlr-randr", "xwayland", "dbus-daemon",
     # What the checks read the screen and send input with.
