@@ -11,6 +11,7 @@ Usage: test_errorbox.py path/to/errorbox_probe
 
 import contextlib
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -143,6 +144,29 @@ class ErrorBoxTest(unittest.TestCase):
         with self.probe("show", copy) as probe:
             box = SERVER.window("box-probe")
             self.assertEqual(SERVER.run("xdotool", "getwindowname", box).strip(), "box-probe")
+            SERVER.keys(box, "Escape")
+            self.assertEqual(probe.exit_code(), 0)
+
+    def test_the_box_is_a_modal_dialog_of_the_form_of_fixed_size(self):
+        # What the window manager reads to keep the box above the form, decorate it as a
+        # dialog, and neither resize nor lose it.
+        with self.probe("tick") as probe:
+            window = SERVER.window(PROBE_CAPTION)
+            probe.process.send_signal(signal.SIGUSR1)
+            box = SERVER.window(self.title)
+            props = SERVER.run("xprop", "-id", box)
+            self.assertIn("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG", props)
+            self.assertRegex(props, r"_NET_WM_STATE\(ATOM\) = [^\n]*_NET_WM_STATE_MODAL")
+            owner = re.search(r"WM_TRANSIENT_FOR\(WINDOW\): window id # (0x[0-9a-f]+)", props)
+            self.assertIsNotNone(owner, props)
+            self.assertEqual(int(owner.group(1), 16), int(window))
+            self.assertIn('WM_CLASS(STRING) = "errorbox_probe", "Errorbox_probe"', props)
+            self.assertIn("Client accepts input or input focus: True", props)
+            self.assertRegex(props, r"WM_PROTOCOLS\(ATOM\): protocols [^\n]*WM_DELETE_WINDOW")
+            size = re.search(r"Geometry: (\d+)x(\d+)",
+                             SERVER.run("xdotool", "getwindowgeometry", box)).groups()
+            for bound in ("minimum", "maximum"):
+                self.assertIn(f"program specified {bound} size: {size[0]} by {size[1]}", props)
             SERVER.keys(box, "Escape")
             self.assertEqual(probe.exit_code(), 0)
 
