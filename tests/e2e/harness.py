@@ -297,6 +297,26 @@ def expected_pupils(left_eye, right_eye):
     }
 
 
+def add_keys(server, extra_keys):
+    """Puts keysyms the server's keyboard lacks on unused key codes ({code: keysym})."""
+    for code, keysym in extra_keys.items():
+        run(["xmodmap", "-e", f"keycode {code} = {keysym}"], server.env())
+
+
+def keyboard_server(screen, extra_keys):
+    """A private X server with `extra_keys` on its keyboard, then openbox, which binds
+    its keys to that final keymap; stopped again if any step fails."""
+    server = XServer(*screen)
+    try:
+        server.start()
+        add_keys(server, extra_keys)
+        server.wm = start_openbox(server.env(), server.home)
+    except BaseException:
+        server.stop()
+        raise
+    return server
+
+
 def start_openbox(env, folder, focus_new=True):
     """Starts openbox on env's display, with its configuration and log in `folder`, and
     returns it once it manages new windows and takes its key bindings. Without

@@ -12,8 +12,9 @@ import sys
 import time
 import unittest
 
-from harness import (START_TIMEOUT, ClockTestCase, XServer, die_with_test, gaze_at, run,
-                     start_openbox, stop_process, wait_for)
+import harness
+from harness import (START_TIMEOUT, ClockTestCase, die_with_test, gaze_at, run, stop_process,
+                     wait_for)
 
 AT = "2026-12-16 13:25:10"
 EXTRA_KEYS = {93: "Multi_key"}
@@ -38,12 +39,6 @@ x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 d = x.XOpenDisplay(None)
 print(x.XGetSelectionOwner(d, x.XInternAtom(d, sys.argv[1].encode(), 0)))
 """
-
-
-def add_keys(server):
-    """Keys the server's keyboard lacks, on unused key codes."""
-    for code, keysym in EXTRA_KEYS.items():
-        run(["xmodmap", "-e", f"keycode {code} = {keysym}"], server.env())
 
 
 class IBus:
@@ -84,7 +79,7 @@ class IBus:
         # keymap, the Multi_key added to it too. Keys typed while that happens were seen
         # lost, so the keymap gets a moment, then its Multi_key back.
         time.sleep(1.0)
-        add_keys(self.server)
+        harness.add_keys(self.server, EXTRA_KEYS)
 
     def xim_server_up(self):
         owner = run([sys.executable, "-c", OWNER_OF, "@server=ibus"], self.env())
@@ -114,18 +109,11 @@ class InputMethodServerTest(ClockTestCase):
         # Missing, it would be a test that tells nothing: a failure, not a skip.
         if shutil.which("ibus-daemon") is None:
             raise RuntimeError("no ibus-daemon: ./scripts/deps.sh test installs it (ibus)")
-        cls.server = XServer(*cls.SCREEN)
-        try:
-            cls.server.start()
-            add_keys(cls.server)
-            cls.server.wm = start_openbox(cls.server.env(), cls.server.home)
-        except BaseException:
-            cls.server.stop()
-            raise
+        cls.server = harness.keyboard_server(cls.SCREEN, EXTRA_KEYS)
 
     def setUp(self):
         # The last test's IBus may have replaced the keymap.
-        add_keys(self.server)
+        harness.add_keys(self.server, EXTRA_KEYS)
         self.ibus = IBus(self.server)
         self.addCleanup(lambda: self.ibus.stop())
 

@@ -9,8 +9,8 @@ import sys
 import time
 import unittest
 
-from harness import (START_TIMEOUT, ClockTestCase, XServer, gaze_at, run, start_openbox,
-                     stop_process, wait_for)
+import harness
+from harness import START_TIMEOUT, ClockTestCase, gaze_at, stop_process, wait_for
 
 DAY = "2026-12-16"
 # At 13:25 the hour readout Edit1 holds "13" and the minute readout Edit2 "25".
@@ -76,16 +76,7 @@ class KeysTestCase(ClockTestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.server = XServer(*cls.SCREEN)
-        try:
-            cls.server.start()
-            for code, keysym in cls.EXTRA_KEYS.items():
-                run(["xmodmap", "-e", f"keycode {code} = {keysym}"], cls.server.env())
-            # After the keymap, so the window manager binds its keys to the final one.
-            cls.server.wm = start_openbox(cls.server.env(), cls.server.home)
-        except BaseException:
-            cls.server.stop()
-            raise
+        cls.server = harness.keyboard_server(cls.SCREEN, cls.EXTRA_KEYS)
 
     def start(self):
         program = self.launch(AT)

@@ -9,8 +9,9 @@ import sys
 import time
 import unittest
 
-from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, START_TIMEOUT, ClockTestCase, XServer,
-                     artifacts_dir, gaze_at, run, start_openbox, stop_process, wait_for)
+import harness
+from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, START_TIMEOUT, ClockTestCase, artifacts_dir,
+                     gaze_at, run, start_openbox, stop_process, wait_for)
 
 DAY = "2026-12-16"
 
@@ -313,15 +314,7 @@ class ComposeTest(ClockTestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.server = XServer(*cls.SCREEN)
-        try:
-            cls.server.start()
-            for code, keysym in cls.EXTRA_KEYS.items():
-                run(["xmodmap", "-e", f"keycode {code} = {keysym}"], cls.server.env())
-            cls.server.wm = start_openbox(cls.server.env(), cls.server.home)
-        except BaseException:
-            cls.server.stop()
-            raise
+        cls.server = harness.keyboard_server(cls.SCREEN, cls.EXTRA_KEYS)
 
     def field_text(self):
         # Tk is the one X client in Python's standard library.
