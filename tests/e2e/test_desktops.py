@@ -519,7 +519,8 @@ KEYBOARD_RESIZE = ("alt+F8", "Right", "Right", "Down", "Down", "Return")
 
 class Desktop:
     def __init__(self, name, program, start, enlarge, close="alt+F4", shadow=0,
-                 restores_in_place=True, headless=False, frame_on_screen=False):
+                 restores_in_place=True, headless=False, frame_on_screen=False,
+                 installed_by="scripts/deps.sh desktops-all installs them"):
         self.name = name
         self.program = program  # the executable that must be installed
         self.start = start
@@ -535,6 +536,7 @@ class Desktop:
         self.headless = headless
         # A frame that only the compositor's own picture of the screen shows.
         self.frame_on_screen = frame_on_screen
+        self.installed_by = installed_by  # where a skip sends the reader
 
 
 DESKTOPS = [
@@ -569,7 +571,8 @@ DESKTOPS = [
     # names its frame to no X client. Not Super+Up: it snaps the window to the top half of
     # the screen and holds it there whatever the window or the test asks.
     Desktop("labwc", "labwc", start_labwc, EVERYWHERE + FRAMED + [keys("super+a")] + LAST,
-            headless=True, frame_on_screen=True),
+            headless=True, frame_on_screen=True, installed_by="Debian 13's labwc runs in "
+            "a clean Debian 13 system, test_desktops_debian13.py"),
 ]
 
 
@@ -590,7 +593,7 @@ class DesktopCase(ClockTestCase):
         missing = [p for p in (cls.DESKTOP.program, "wmctrl") if shutil.which(p) is None]
         if missing:
             raise unittest.SkipTest(f"{', '.join(missing)} not installed; "
-                                    "scripts/deps.sh desktops installs them")
+                                    f"{cls.DESKTOP.installed_by}")
         cls.started = time.monotonic()
         cls.server = DesktopServer(cls.DESKTOP)
         try:
