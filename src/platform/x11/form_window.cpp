@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <stdexcept>
 
 #include "platform/x11/connection.h"
 #include "platform/x11/input_method.h"
@@ -50,26 +49,10 @@ FormWindow::FormWindow(Connection& connection, EventLoop& loop, Clipboard& clipb
       inputMethod_(inputMethod),
       living_(living),
       events_(events),
+      caption_(params.caption),
       clientSize_(params.clientSize),
       wanted_(params.position) {
-  XSetWindowAttributes attributes{};
-  // No background: the program paints all of the window, from its picture.
-  attributes.background_pixmap = None;
-  attributes.event_mask = kEvents;
-  attributes.colormap = connection.colormap();
-  window_ =
-      XCreateWindow(connection.display(), connection.root(), wanted_.x, wanted_.y,
-                    static_cast<unsigned>(clientSize_.width),
-                    static_cast<unsigned>(clientSize_.height), 0, connection.depth(), InputOutput,
-                    connection.visual(), CWBackPixmap | CWEventMask | CWColormap, &attributes);
-  if (window_ == None) {
-    throw std::runtime_error("The X server refused the window");
-  }
-  loop_.add(window_, *this);
-  describe(params);
-  picture_ = std::make_unique<Picture>(connection, window_, clientSize_);
-  keeper_ = std::make_unique<SizeKeeper>(connection, loop, window_, clientSize_);
-  fields_ = std::make_unique<TextFields>(connection, clipboard, inputMethod, window_);
+  fields_ = std::make_unique<TextFields>(connection, clipboard, inputMethod, None);
   living_.push_back(this);
 }
 
@@ -79,6 +62,9 @@ FormWindow::~FormWindow() {
   fields_.reset();
   keeper_.reset();
   picture_.reset();
+  if (window_ == None) {
+    return;
+  }
   loop_.remove(window_);
   inputMethod_.forget(window_);
   if (!gone_) {
@@ -87,10 +73,26 @@ FormWindow::~FormWindow() {
   }
 }
 
-// What the window manager reads at the map: names, class and focus model, the fixed
-// frame and the icon.
-void FormWindow::describe(const ui::WindowParams& params) {
-  describeTopLevel(connection_, window_, params.caption, connection_.className(), nullptr);
+// Made where the form has placed it, not at the place the form had when it was made:
+// some window managers (weston's) read the place a window was created at, not where it
+// was moved before its map. Then described as the window manager reads it at the map:
+// names, class and focus model, the fixed frame and the icon.
+void FormWindow::create() {
+  XSetWindowAttributes attributes{};
+  // No background: the program paints all of the window, from its picture.
+  attributes.background_pixmap = None;
+  attributes.event_mask = kEvents;
+  attributes.colormap = connection_.colormap();
+  window_ =
+      XCreateWindow(connection_.display(), connection_.root(), wanted_.x, wanted_.y,
+                    static_cast<unsigned>(clientSize_.width),
+                    static_cast<unsigned>(clientSize_.height), 0, connection_.depth(), InputOutput,
+                    connection_.visual(), CWBackPixmap | CWEventMask | CWColormap, &attributes);
+  loop_.add(window_, *this);
+  picture_ = std::make_unique<Picture>(connection_, window_, clientSize_);
+  keeper_ = std::make_unique<SizeKeeper>(connection_, loop_, window_, clientSize_);
+  fields_->attach(window_);
+  describeTopLevel(connection_, window_, caption_, connection_.className(), nullptr);
   askForFixedFrame(connection_, window_, clientSize_);
   setWindowIcon(connection_, window_, connection_.buttonFace());
 }
@@ -103,7 +105,7 @@ std::unique_ptr<ui::NativeEdit> FormWindow::createEdit(core::Rect /*bounds*/,
 
 void FormWindow::move(core::Point outerTopLeft) {
   wanted_ = outerTopLeft;
-  if (!gone_) {
+  if (window_ != None && !gone_) {
     askForPlace(connection_, window_, outerTopLeft);
   }
 }
@@ -112,6 +114,7 @@ void FormWindow::show() {
   if (gone_ || shown_) {
     return;
   }
+  create();
   askForPlace(connection_, window_, wanted_);
   if (stale_) {
     paint();
@@ -126,7 +129,7 @@ void FormWindow::show() {
 // The window manager decides the keyboard focus, so it is asked to activate the window
 // with the time of the user's launch, which it may otherwise take as no user action.
 void FormWindow::bringToFront() {
-  if (gone_) {
+  if (window_ == None || gone_) {
     return;
   }
   XMapRaised(connection_.display(), window_);

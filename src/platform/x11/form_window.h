@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/x11/event_loop.h"
@@ -31,6 +32,7 @@ class FormWindow final : public ui::NativeWindow, public EventTarget {
   FormWindow(const FormWindow&) = delete;
   FormWindow& operator=(const FormWindow&) = delete;
 
+  // None until the window is first shown.
   Window window() const { return window_; }
   bool gone() const { return gone_; }
 
@@ -45,7 +47,7 @@ class FormWindow final : public ui::NativeWindow, public EventTarget {
   void handle(const XEvent& event) override;
 
  private:
-  void describe(const ui::WindowParams& params);
+  void create();
   void paint();
   void press(const XButtonEvent& event);
   void configured(const XConfigureEvent& event);
@@ -55,6 +57,7 @@ class FormWindow final : public ui::NativeWindow, public EventTarget {
   InputMethod& inputMethod_;
   std::vector<FormWindow*>& living_;
   ui::WindowEvents& events_;
+  std::string caption_;
   core::Size clientSize_;
   core::Point wanted_;
   Window window_ = None;

@@ -216,6 +216,10 @@ TextFields::TextFields(Connection& connection, Clipboard& clipboard, InputMethod
 
 TextFields::~TextFields() = default;
 
+void TextFields::attach(Window window) {
+  state_->window = window;
+}
+
 std::unique_ptr<ui::NativeEdit> TextFields::add(std::string_view text) {
   state_->fields.push_back({LineEdit(text)});
   return std::make_unique<FieldHandle>(state_, state_->fields.size() - 1);

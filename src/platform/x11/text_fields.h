@@ -21,11 +21,16 @@ class InputMethod;
 
 class TextFields {
  public:
-  // The fields of the top-level `window`, which selects key and focus events.
+  // The fields of the top-level `window` (None until attach()), which selects key and
+  // focus events.
   TextFields(Connection& connection, Clipboard& clipboard, InputMethod& inputMethod, Window window);
   ~TextFields();
   TextFields(const TextFields&) = delete;
   TextFields& operator=(const TextFields&) = delete;
+
+  // The fields type into `window` from now on: a form's X window is made only as it is
+  // first shown, after its fields.
+  void attach(Window window);
 
   // A new field, last in tab order; the first one added has the focus until focus() is
   // called on another. The handle may outlive these fields; it then does nothing.
