@@ -520,7 +520,7 @@ KEYBOARD_RESIZE = ("alt+F8", "Right", "Right", "Down", "Down", "Return")
 class Desktop:
     def __init__(self, name, program, start, enlarge, close="alt+F4", shadow=0,
                  restores_in_place=True, headless=False, frame_on_screen=False,
-                 installed_by="scripts/deps.sh desktops-all installs them"):
+                 places_client=False, installed_by="scripts/deps.sh desktops-all installs them"):
         self.name = name
         self.program = program  # the executable that must be installed
         self.start = start
@@ -536,6 +536,10 @@ class Desktop:
         self.headless = headless
         # A frame that only the compositor's own picture of the screen shows.
         self.frame_on_screen = frame_on_screen
+        # A desktop that puts the client area, not the frame, at the place a window asks
+        # for its frame (it ignores the window's gravity) and names its frame to no X
+        # client: no program can place that frame, so the client's corner is checked.
+        self.places_client = places_client
         self.installed_by = installed_by  # where a skip sends the reader
 
 
@@ -571,7 +575,8 @@ DESKTOPS = [
     # names its frame to no X client. Not Super+Up: it snaps the window to the top half of
     # the screen and holds it there whatever the window or the test asks.
     Desktop("labwc", "labwc", start_labwc, EVERYWHERE + FRAMED + [keys("super+a")] + LAST,
-            headless=True, frame_on_screen=True, installed_by="Debian 13's labwc runs in "
+            headless=True, frame_on_screen=True, places_client=True,
+            installed_by="Debian 13's labwc runs in "
             "a clean Debian 13 system, test_desktops_debian13.py"),
 ]
 
@@ -631,11 +636,13 @@ class DesktopCase(ClockTestCase):
             x, y, w, h = outer_rect(program)
             print(f"\n{self.DESKTOP.name}: frame (left, right, top, bottom) "
                   f"{frame_extents(program)}, client at {program.geometry()[:2]}", flush=True)
-            if (x, y) != CORNER or program.geometry()[2:4] != FIXED:
+            corner = program.geometry()[:2] if self.DESKTOP.places_client else (x, y)
+            which = "client area's" if self.DESKTOP.places_client else "outer"
+            if corner != CORNER or program.geometry()[2:4] != FIXED:
                 self.fail_with_screenshot(
-                    f"outer top-left corner at {(x, y)} (outer size {w}x{h}), client area "
-                    f"{program.geometry()[2:4]}; expected the corner at {CORNER} and a "
-                    f"client area of {FIXED}", "-placement")
+                    f"{which} top-left corner at {corner} (outer corner {(x, y)}, outer size "
+                    f"{w}x{h}), client area {program.geometry()[2:4]}; expected the corner "
+                    f"at {CORNER} and a client area of {FIXED}", "-placement")
         with self.subTest(check="the time"):
             self.wait_for_pupils(program, *gaze_at(13, 25), "start-up at 13:25")
         reference = self.view(program)
