@@ -10,7 +10,7 @@
 #                         the release and makes its apt repository, and the clean systems
 #                         (mmdebstrap chroots, qemu for arm64) they are tested on
 #   deps.sh desktops      the window managers the test command's desktop tests run under
-#                         (mutter, xfwm4)
+#                         (mutter, xfwm4, and gnome-shell on Wayland)
 #   deps.sh desktops-all  those and every other desktop of the full matrix (KWin, fluxbox,
 #                         weston with Xwayland, gnome-shell and KWin on Wayland)
 #   deps.sh contained     what scripts/test-contained.sh makes a fresh system with and
@@ -63,11 +63,13 @@ clean_systems_lean="mmdebstrap arch-test qemu-user-static binfmt-support"
 package_lean="diffoscope-minimal $clean_systems_lean"
 
 # Window managers pull in much of their desktops through recommendations (KWin most of KDE).
-desktops_lean="mutter xfwm4 xfce4-panel wmctrl dbus-daemon"
-desktops_all_lean="$desktops_lean kwin-x11 kwin-style-breeze fluxbox weston xwayland"
-# GNOME and Plasma on Wayland; KWin's Wayland session needs Qt's Wayland plugins. Debian
-# 13's desktops run in a clean chroot, which mmdebstrap makes.
-desktops_all_lean="$desktops_all_lean gnome-shell kwin-wayland qtwayland5 mmdebstrap"
+# GNOME on Wayland, the desktop most people run, is among the test command's, on its
+# Xwayland.
+desktops_lean="mutter xfwm4 xfce4-panel wmctrl dbus-daemon gnome-shell xwayland"
+desktops_all_lean="$desktops_lean kwin-x11 kwin-style-breeze fluxbox weston"
+# Plasma on Wayland; KWin's Wayland session needs Qt's Wayland plugins. Debian 13's
+# desktops run in a clean chroot, which mmdebstrap makes.
+desktops_all_lean="$desktops_all_lean kwin-wayland qtwayland5 mmdebstrap"
 
 # A fresh Debian 12 to run the packaging tests in, entered with chroot or systemd-nspawn.
 contained_lean="mmdebstrap systemd-container"

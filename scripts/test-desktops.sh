@@ -5,7 +5,7 @@
 # program on their Xwayland, the Windows program under Wine on gnome-shell, and Plasma 6
 # and labwc from a clean Debian 13 chroot (tests/e2e/test_desktops_debian13.py). Installs
 # what is missing, builds both programs, runs them one after another. The test command
-# (scripts/test.sh) runs the bare X server, mutter and xfwm4.
+# (scripts/test.sh) runs the bare X server, mutter, xfwm4 and gnome-shell.
 set -eu
 cd "$(dirname "$0")/.."
 

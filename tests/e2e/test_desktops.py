@@ -11,8 +11,8 @@ KWin run as headless Wayland compositors, the program on their Xwayland and the 
 and title bar clicks through the compositor's own input (compositor_input.py).
 
 QUORVEL_DESKTOPS picks the desktops, by name and comma-separated, or "all"; by default
-the bare X server, mutter and xfwm4 (the test command's part). scripts/test-desktops.sh
-runs them all.
+the bare X server, mutter, xfwm4 and GNOME on Wayland (the test command's part).
+scripts/test-desktops.sh runs them all.
 """
 
 import os
@@ -38,7 +38,7 @@ CORNER = (748, 453)
 # hold to count as the one the desktop settled on.
 RETURN_TIMEOUT = 5.0
 SETTLE = 0.6
-DEFAULT_DESKTOPS = "none,mutter,xfwm4"
+DEFAULT_DESKTOPS = "none,mutter,xfwm4,gnome-shell"
 ENLARGING = ("_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_MAXIMIZED_VERT",
              "_NET_WM_STATE_MAXIMIZED_HORZ")
 
