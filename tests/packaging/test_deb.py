@@ -58,6 +58,7 @@ def setUpModule():
     DEBS[1] = packages.deb(1, "amd64")
     DEBS[2] = packages.deb(2, "amd64")
     DEBS["arm64"] = packages.deb(1, "arm64")
+    DEBS["arm64", 2] = packages.deb(2, "arm64")
 
 
 class CheckersTest(unittest.TestCase):
@@ -277,8 +278,9 @@ class InstalledTest(harness.ClockTestCase):
 
         if self.UPGRADE:
             before = program.program_file()
-            system.copy_in(DEBS[2], "/tmp/" + os.path.basename(DEBS[2]))
-            system.apt_install("/tmp/" + os.path.basename(DEBS[2]))
+            newer = DEBS[2] if self.ARCH == "amd64" else DEBS[self.ARCH, 2]
+            system.copy_in(newer, "/tmp/" + os.path.basename(newer))
+            system.apt_install("/tmp/" + os.path.basename(newer))
             self.assertEqual(self.version_installed(), f"{version()}-2",
                              self.step("apt did not upgrade to revision 2"))
             # The running clock's file was replaced under it, as dpkg replaces every file.
@@ -363,11 +365,19 @@ class Trixie(InstalledTest):
 
 
 class BookwormArm64(InstalledTest):
-    """Raspberry Pi OS and the other arm64 desktops: the arm64 program runs through qemu
-    and draws on the amd64 X server, which the X protocol does not tell apart."""
+    """The older Raspberry Pi OS and the other arm64 desktops of Debian 12: the arm64
+    program runs through qemu and draws on the amd64 X server, which the X protocol does
+    not tell apart."""
     RELEASE, ARCH = "bookworm", "arm64"
-    # Revision 2 would be a second cross build; the upgrade path is the same as amd64's.
+    # The arm64 upgrade is checked on Debian 13 below; the path is the same here.
     UPGRADE = False
+    SLOWER = 6
+
+
+class TrixieArm64(InstalledTest):
+    """Raspberry Pi OS of today, built on Debian 13, and other arm64 Debian 13 systems:
+    installed, upgraded while it runs and purged, through qemu."""
+    RELEASE, ARCH = "trixie", "arm64"
     SLOWER = 6
 
 
