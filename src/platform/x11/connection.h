@@ -25,6 +25,8 @@ struct Atoms {
   Atom wmProtocols;
   Atom wmDeleteWindow;
   Atom wmTakeFocus;
+  // Interned here only so Xlib's cache answers when it writes WM_LOCALE_NAME itself.
+  Atom wmLocaleName;
   Atom netWmName;
   Atom netWmIconName;
   Atom netWmIcon;

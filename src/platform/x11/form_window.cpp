@@ -18,8 +18,7 @@ constexpr Time kDoubleClickMs = 500;
 constexpr int kDoubleClickSlop = 4;
 
 constexpr long kEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
-                         KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
-                         PropertyChangeMask;
+                         KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
 
 ui::MouseButton buttonOf(unsigned button) {
   switch (button) {
@@ -92,8 +91,9 @@ void FormWindow::create() {
   picture_ = std::make_unique<Picture>(connection_, window_, clientSize_);
   keeper_ = std::make_unique<SizeKeeper>(connection_, loop_, window_, clientSize_);
   fields_->attach(window_);
-  describeTopLevel(connection_, window_, caption_, connection_.className(), nullptr);
-  askForFixedFrame(connection_, window_, clientSize_);
+  XSizeHints hints = fixedPlacedHints(clientSize_, wanted_);
+  describeTopLevel(connection_, window_, caption_, connection_.className(), &hints);
+  askForFixedFrame(connection_, window_);
   setWindowIcon(connection_, window_, connection_.buttonFace());
 }
 
@@ -115,11 +115,13 @@ void FormWindow::show() {
     return;
   }
   create();
-  askForPlace(connection_, window_, wanted_);
   if (stale_) {
     paint();
   }
   picture_->becomeBackground();
+  // The window manager's changes of the window's state, not the program's own writes of
+  // its properties just before.
+  XSelectInput(connection_.display(), window_, kEvents | PropertyChangeMask);
   XMapWindow(connection_.display(), window_);
   XFlush(connection_.display());
   shown_ = true;
@@ -132,7 +134,7 @@ void FormWindow::bringToFront() {
   if (window_ == None || gone_) {
     return;
   }
-  XMapRaised(connection_.display(), window_);
+  XRaiseWindow(connection_.display(), window_);
   askToActivate(connection_, window_);
 }
 

@@ -16,7 +16,8 @@ namespace x11 {
 void setWindowIcon(Connection& connection, Window window, core::Rgb face) {
 #ifdef QUORVEL_ICON_XPM
   // Decoded here, not by the server: no colour names to look up, no round trips.
-  static const auto image = core::decodeXpm(kIconXpm);
+  // Not kept: one window carries it, and the server keeps the property.
+  const auto image = core::decodeXpm(kIconXpm);
   if (!image) {
     return;
   }

@@ -46,19 +46,25 @@ void changeNormalHints(Connection& connection, Window window, Change change) {
 
 }  // namespace
 
-// Everything X11 offers a client to keep a fixed frame: equal smallest and largest sizes,
-// and the Motif hints with both fields, each naming exactly what the window has rather
+// Everything X11 offers a client to keep a fixed frame, besides equal smallest and
+// largest sizes: the Motif hints with both fields, each naming exactly what the window has rather
 // than what it lacks, since weston picks its title bar buttons from the decorations
 // field. EWMH leaves the allowed actions to the window manager; a client can only say
 // that this is a normal window, which keeps managers from guessing a dialog or utility
 // type from the hints.
-void askForFixedFrame(Connection& connection, Window window, core::Size size) {
+XSizeHints fixedPlacedHints(core::Size size, core::Point outerTopLeft) {
+  XSizeHints hints{};
+  hints.flags = PMinSize | PMaxSize | PWinGravity | USPosition;
+  hints.min_width = hints.max_width = size.width;
+  hints.min_height = hints.max_height = size.height;
+  hints.win_gravity = NorthWestGravity;
+  hints.x = outerTopLeft.x;
+  hints.y = outerTopLeft.y;
+  return hints;
+}
+
+void askForFixedFrame(Connection& connection, Window window) {
   Display* display = connection.display();
-  changeNormalHints(connection, window, [size](XSizeHints& hints) {
-    hints.flags |= PMinSize | PMaxSize;
-    hints.min_width = hints.max_width = size.width;
-    hints.min_height = hints.max_height = size.height;
-  });
   constexpr long motifFunctions = 1L << 0;
   constexpr long motifDecorations = 1L << 1;
   constexpr long functions = (1L << 2) | (1L << 3) | (1L << 5);  // move, minimise, close

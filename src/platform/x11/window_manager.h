@@ -3,6 +3,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "core/geometry.h"
 
@@ -10,10 +11,15 @@ namespace x11 {
 
 class Connection;
 
+// The size hints of a window of fixed `size` whose frame's top-left corner goes at
+// `outerTopLeft` (north-west gravity), even partly off a screen: given to the window
+// with its other properties before its map, so nothing has to be read back.
+XSizeHints fixedPlacedHints(core::Size size, core::Point outerTopLeft);
+
 // Asks for a frame that offers no resizing and no maximising, and says the window is a
 // normal one. Written before the map: some managers (weston's) choose the frame's
 // buttons once, when the window maps.
-void askForFixedFrame(Connection& connection, Window window, core::Size size);
+void askForFixedFrame(Connection& connection, Window window);
 
 // Asks for the frame's top-left corner, not the client area's, at `outerTopLeft`, and for
 // that exact place even partly off a screen.
