@@ -9,7 +9,7 @@ What is found comes from a picture of the box's window (xwd), never from the pro
 - the buttons: the boxes in the strip, found by their dark bottom edges;
 - inside each button, away from its edges and the dotted focus frame, the dark marks
   ("ink") fall into groups by column: the caption, and on the default button a second
-  group right of it, at the button's right end, where FLTK draws the return arrow;
+  group right of it, at the button's right end, where the box draws the return arrow;
 - an access key: a line under the caption's first letter, below the letters' own rows
   with a blank row between, no wider than that letter;
 - the text: the page right of the icon, by OCR.
@@ -21,7 +21,7 @@ at some scales, so every "5" counts as "s". A fault that turns one into the othe
 unseen; nothing else is forgiven.
 """
 
-# Characters tesseract confuses in FLTK's Helvetica here; folded the same way in what is
+# Characters tesseract confuses in the box's sans-serif font here; folded the same way in what is
 # read and in what is expected.
 CONFUSIONS = str.maketrans({"5": "s"})
 
@@ -37,7 +37,7 @@ import time
 
 import harness
 
-STRIP = 0xC0C0C0  # FLTK's background grey in the strip
+STRIP = 0xC0C0C0  # the button-face grey of the strip
 DARK = 100  # a pixel is ink below this grey level (0 to 255)
 
 
