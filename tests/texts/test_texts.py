@@ -167,10 +167,10 @@ class WindowsReadmeTest(unittest.TestCase):
     @staticmethod
     def rendered(version, running):
         import importlib.util
-        spec = importlib.util.spec_from_file_location(
+        found = importlib.util.spec_from_file_location(
             "package", os.path.join(REPO, "packaging", "windows", "package.py"))
-        package = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(package)
+        package = importlib.util.module_from_spec(found)
+        found.loader.exec_module(package)
         return package.windows_text(package.TEXTS[0][1], version, running).decode("utf-8")
 
     def test_each_heading_is_underlined_to_its_length(self):

@@ -60,7 +60,6 @@ void internAtoms(Display* display, Atoms& atoms) {
   static const Named kNamed[] = {
       {"WM_PROTOCOLS", &Atoms::wmProtocols},
       {"WM_DELETE_WINDOW", &Atoms::wmDeleteWindow},
-      {"WM_TAKE_FOCUS", &Atoms::wmTakeFocus},
       {"WM_LOCALE_NAME", &Atoms::wmLocaleName},
       {"_NET_WM_NAME", &Atoms::netWmName},
       {"_NET_WM_ICON_NAME", &Atoms::netWmIconName},

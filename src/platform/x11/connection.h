@@ -24,7 +24,6 @@ class DisplayUnavailable : public std::runtime_error {
 struct Atoms {
   Atom wmProtocols;
   Atom wmDeleteWindow;
-  Atom wmTakeFocus;
   // Interned here only so Xlib's cache answers when it writes WM_LOCALE_NAME itself.
   Atom wmLocaleName;
   Atom netWmName;
