@@ -7,31 +7,45 @@ namespace x11 {
 namespace {
 
 // The keypad's keys with Num Lock off are the same commands as the main ones.
+KeySym mainKey(KeySym keysym) {
+  switch (keysym) {
+    case XK_KP_Delete:
+      return XK_Delete;
+    case XK_KP_Left:
+      return XK_Left;
+    case XK_KP_Right:
+      return XK_Right;
+    case XK_KP_Home:
+      return XK_Home;
+    case XK_KP_End:
+      return XK_End;
+    case XK_KP_Insert:
+      return XK_Insert;
+    case XK_KP_Tab:
+      return XK_Tab;
+    default:
+      return keysym;
+  }
+}
+
 EditKey motionOrErase(KeySym keysym, bool shift) {
   switch (keysym) {
     case XK_BackSpace:
       return {EditCommand::EraseBackward};
     case XK_Delete:
-    case XK_KP_Delete:
       // Shift+Delete is the older cut, as in every CUA field.
       return {shift ? EditCommand::Cut : EditCommand::EraseForward};
     case XK_Left:
-    case XK_KP_Left:
       return {EditCommand::Left, shift};
     case XK_Right:
-    case XK_KP_Right:
       return {EditCommand::Right, shift};
     case XK_Home:
-    case XK_KP_Home:
       return {EditCommand::Home, shift};
     case XK_End:
-    case XK_KP_End:
       return {EditCommand::End, shift};
     case XK_Insert:
-    case XK_KP_Insert:
       return {shift ? EditCommand::Paste : EditCommand::Nothing};
     case XK_Tab:
-    case XK_KP_Tab:
       return {shift ? EditCommand::PreviousField : EditCommand::NextField};
     // What most keymaps give Shift+Tab.
     case XK_ISO_Left_Tab:
@@ -56,20 +70,15 @@ EditKey withControl(KeySym keysym, bool shift) {
     case XK_V:
       return {EditCommand::Paste};
     case XK_Insert:
-    case XK_KP_Insert:
       return {shift ? EditCommand::Nothing : EditCommand::Copy};
     case XK_Left:
-    case XK_KP_Left:
       return {EditCommand::WordLeft, shift};
     case XK_Right:
-    case XK_KP_Right:
       return {EditCommand::WordRight, shift};
     // One line has no start or end of the text apart from its own.
     case XK_Home:
-    case XK_KP_Home:
       return {EditCommand::Home, shift};
     case XK_End:
-    case XK_KP_End:
       return {EditCommand::End, shift};
     default:
       return {EditCommand::Nothing};
@@ -78,7 +87,8 @@ EditKey withControl(KeySym keysym, bool shift) {
 
 }  // namespace
 
-EditKey editKey(KeySym keysym, unsigned state) {
+EditKey editKey(KeySym pressed, unsigned state) {
+  const KeySym keysym = mainKey(pressed);
   const bool shift = (state & ShiftMask) != 0;
   if ((state & Mod1Mask) != 0) {
     return {EditCommand::Nothing};
