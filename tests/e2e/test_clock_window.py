@@ -4,6 +4,7 @@ folder: scripts/screenshots.sh copies it to docs/."""
 
 import os
 import re
+import socket
 import subprocess
 import sys
 import time
@@ -58,6 +59,13 @@ class WindowPropertiesTest(ClockTestCase):
         self.assertEqual(props.get("WM_ICON_NAME"), '"quorvel"')
         self.assertTrue(props.get("WM_CLASS", "").startswith('"quorvel",'),
                         f"WM_CLASS is {props.get('WM_CLASS')}")
+        # The ICCCM's names are Latin-1 STRINGs, which every window manager reads; the
+        # machine and the locale are what session managers read.
+        said = program.xprop("WM_NAME", "WM_ICON_NAME", "WM_CLIENT_MACHINE", "WM_LOCALE_NAME")
+        for line in ('WM_NAME(STRING) = "Quorvel"', 'WM_ICON_NAME(STRING) = "quorvel"',
+                     f'WM_CLIENT_MACHINE(STRING) = "{socket.gethostname()}"',
+                     'WM_LOCALE_NAME(STRING) = "C.UTF-8"'):
+            self.assertIn(line, said.splitlines())
         # Minimum and maximum both the client size: nothing offers a resize.
         self.assertEqual(program.size_hints(), {"min": (CLIENT_WIDTH, CLIENT_HEIGHT),
                                                 "max": (CLIENT_WIDTH, CLIENT_HEIGHT)})

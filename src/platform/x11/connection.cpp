@@ -40,16 +40,12 @@ int onRequestError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-// Xlib's text input follows LC_CTYPE: the Compose table it reads, the encoding of what
-// it hands over and whether an input-method server is looked for. So the locale is set
-// before the display opens, and an uninstalled one falls back to C rather than leaving
-// Xlib half set up.
-void setInputLocale() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr || !XSupportsLocale()) {
+// Set before the display opens: the window's WM_LOCALE_NAME names it, and Xlib's text
+// input, whenever it starts, follows it. A locale that is not installed is C.
+void setCharacterLocale() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr) {
     std::setlocale(LC_CTYPE, "C");
   }
-  // Empty: the modifiers come from XMODIFIERS, which names the input-method server.
-  XSetLocaleModifiers("");
 }
 
 void internAtoms(Display* display, Atoms& atoms) {
@@ -118,12 +114,25 @@ int lowestBit(unsigned long mask) {
 
 }  // namespace
 
+void prepareTextLocale() {
+  static bool prepared = false;
+  if (prepared) {
+    return;
+  }
+  prepared = true;
+  if (!XSupportsLocale()) {
+    std::setlocale(LC_CTYPE, "C");
+  }
+  // Empty: the modifiers come from XMODIFIERS, which names the input-method server.
+  XSetLocaleModifiers("");
+}
+
 Connection& Connection::open() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
     throw DisplayUnavailable(std::string("DISPLAY is not set; ") + kNeedsDesktop);
   }
-  setInputLocale();
+  setCharacterLocale();
   XSetIOErrorHandler(onConnectionLost);
   XSetErrorHandler(onRequestError);
   Display* display = XOpenDisplay(nullptr);

@@ -1,8 +1,7 @@
 // The program's one connection to the X server, and what every part of the widget set
 // reads from it: the screen, its visual, the atoms the program uses and the time of the
-// last event. Opening it sets the locale first, so Xlib's text input and the window's
-// WM_LOCALE_NAME follow the user's LC_CTYPE, and input-method servers named by
-// XMODIFIERS are reachable.
+// last event. Opening it sets LC_CTYPE from the environment first; Xlib's own locale
+// object, which text input and font sets need, is built only when they are first used.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -24,7 +23,6 @@ class DisplayUnavailable : public std::runtime_error {
 struct Atoms {
   Atom wmProtocols;
   Atom wmDeleteWindow;
-  // Interned here only so Xlib's cache answers when it writes WM_LOCALE_NAME itself.
   Atom wmLocaleName;
   Atom netWmName;
   Atom netWmIconName;
@@ -49,6 +47,12 @@ struct Atoms {
   // The property on our own window that a pasted selection is delivered into.
   Atom pasteProperty;
 };
+
+// Makes Xlib ready for text in the user's locale: its Compose table, its converters and
+// the input-method server XMODIFIERS names. Building that is most of what a start-up
+// would cost, so it waits for the first key press or font set; later calls do nothing.
+// A locale Xlib does not know falls back to C, where keys still compose.
+void prepareTextLocale();
 
 class Connection {
  public:

@@ -31,11 +31,6 @@ constexpr const char* kFontSetFonts =
     "-*-*-medium-r-normal--*-*-*-*-*-*-*-*,"
     "fixed";
 
-// Whether `utf8` holds only characters Latin-1 has: they survive the way there and back.
-bool withinLatin1(std::string_view utf8) {
-  return utf8FromLatin1(latin1FromUtf8(utf8)) == utf8;
-}
-
 class CoreFont : public DialogFont {
  public:
   explicit CoreFont(Connection& connection)
@@ -125,6 +120,7 @@ XFontSet openFontSet(Display* display) {
   // Xlib converts a font set's text to the locale's character sets, and drops a whole
   // string that holds a character the locale lacks; outside UTF-8 the Latin-1 font, with
   // "?" for what it lacks, keeps more of the message.
+  prepareTextLocale();
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0 || !XSupportsLocale()) {
     return nullptr;
   }

@@ -45,6 +45,7 @@ struct InputMethod::State {
 // announces itself, and it may not take connections yet at that moment; then the next
 // key press finds it.
 void InputMethod::State::open() {
+  prepareTextLocale();
   Display* display = connection.display();
   if (XIM named = XOpenIM(display, nullptr, nullptr, nullptr)) {
     stopWaiting();

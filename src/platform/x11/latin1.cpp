@@ -49,4 +49,8 @@ std::string utf8FromLatin1(std::string_view latin1) {
   return out;
 }
 
+bool withinLatin1(std::string_view utf8) {
+  return utf8FromLatin1(latin1FromUtf8(utf8)) == utf8;
+}
+
 }  // namespace x11

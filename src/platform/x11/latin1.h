@@ -14,4 +14,7 @@ std::string latin1FromUtf8(std::string_view utf8);
 
 std::string utf8FromLatin1(std::string_view latin1);
 
+// Whether `utf8` holds only characters Latin-1 has: they survive the way there and back.
+bool withinLatin1(std::string_view utf8);
+
 }  // namespace x11
