@@ -15,6 +15,8 @@
 #                         weston with Xwayland, gnome-shell and KWin on Wayland)
 #   deps.sh contained     what scripts/test-contained.sh makes a fresh system with and
 #                         enters it by (mmdebstrap, systemd-nspawn)
+#   deps.sh wine-debian13 what scripts/test-wine-debian13.sh makes its Debian 13 chroot
+#                         with (mmdebstrap); Wine 10 and the tools come from Debian 13
 # Each group has packages installed as usual and "lean" ones installed without what they
 # recommend, where the recommendations are large and nothing here uses them.
 set -eu
@@ -74,6 +76,9 @@ desktops_all_lean="$desktops_all_lean kwin-wayland qtwayland5 mmdebstrap"
 # A fresh Debian 12 to run the packaging tests in, entered with chroot or systemd-nspawn.
 contained_lean="mmdebstrap systemd-container"
 
+# The Windows suite under Debian 13's Wine 10, in a chroot mmdebstrap makes.
+wine_debian13_lean="mmdebstrap"
+
 full="" lean=""
 case "${1:-}" in
   build) full=$build ;;
@@ -83,7 +88,9 @@ case "${1:-}" in
   desktops) lean=$desktops_lean ;;
   desktops-all) lean=$desktops_all_lean ;;
   contained) lean=$contained_lean ;;
-  *) echo "usage: $0 build|test|bench|package|desktops|desktops-all|contained" >&2; exit 2 ;;
+  wine-debian13) lean=$wine_debian13_lean ;;
+  *) echo "usage: $0 build|test|bench|package|desktops|desktops-all|contained|wine-debian13" >&2
+     exit 2 ;;
 esac
 
 missing_of() {
