@@ -2,7 +2,9 @@
 # The Linux program under every desktop of the matrix in tests/e2e/test_desktops.py:
 # the bare X server, mutter, xfwm4, KWin, fluxbox, openbox and weston with Xwayland, each
 # on a private Xvfb, and gnome-shell and KWin as headless Wayland compositors with the
-# program on their Xwayland, the Windows program under Wine on gnome-shell, and Plasma 6
+# program on their Xwayland, gnome-shell once more on a 3840 x 2160 monitor at 200 %
+# (the window centred on the 3840 x 2160 screen its Xwayland reports), the Windows
+# program under Wine on gnome-shell, and Plasma 6
 # and labwc from a clean Debian 13 chroot (tests/e2e/test_desktops_debian13.py). Installs
 # what is missing, builds both programs, runs them one after another. The test command
 # (scripts/test.sh) runs the bare X server, mutter, xfwm4 and gnome-shell.

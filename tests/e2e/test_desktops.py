@@ -10,6 +10,10 @@ does not; the desktop's own close ends the program with exit code 0. gnome-shell
 KWin run as headless Wayland compositors, the program on their Xwayland and the keys
 and title bar clicks through the compositor's own input (compositor_input.py).
 
+gnome-shell-200 is GNOME at 200 % on a 3840 x 2160 monitor: the placement, the client
+size, the pupils, the clicks and the close, the window centred on the screen its Xwayland
+reports.
+
 QUORVEL_DESKTOPS picks the desktops, by name and comma-separated, or "all"; by default
 the bare X server, mutter, xfwm4 and GNOME on Wayland (the test command's part).
 scripts/test-desktops.sh runs them all.
@@ -222,7 +226,11 @@ def start_weston(server):
     reenter_pointer(server.host_display)
 
 
-def start_gnome_shell(server):
+GNOME_SETTINGS = "[org/gnome/desktop/interface]\nenable-hot-corners=false\n" \
+                 "enable-animations=false\n"
+
+
+def start_gnome_shell(server, monitor="1920x1080", settings=GNOME_SETTINGS):
     server.session_bus()
     server.system_bus()
     # Its settings from a file of our own: no hot corner, which opens the overview when
@@ -231,12 +239,11 @@ def start_gnome_shell(server):
     folder = os.path.join(server.path("config"), "glib-2.0", "settings")
     os.makedirs(folder)
     with open(os.path.join(folder, "keyfile"), "w") as f:
-        f.write("[org/gnome/desktop/interface]\nenable-hot-corners=false\n"
-                "enable-animations=false\n")
+        f.write(settings)
     server.extra.update(GSETTINGS_BACKEND="keyfile", NO_AT_BRIDGE="1", GTK_A11Y="none")
     socket_name = "wayland-quorvel"
     shell = server.spawn(["gnome-shell", "--wayland", "--headless", "--virtual-monitor",
-                          "1920x1080", "--wayland-display", socket_name, "--sm-disable"],
+                          monitor, "--wayland-display", socket_name, "--sm-disable"],
                          "gnome-shell")
 
     def said(pattern):
@@ -273,6 +280,34 @@ def start_gnome_shell(server):
             pass
     else:
         raise RuntimeError("gnome-shell stays in its overview after three presses of Escape")
+
+
+def set_gnome_scale(server, scale):
+    """Sets gnome-shell's one monitor to `scale` through mutter's DisplayConfig, as the
+    Settings' Displays panel does, and waits until mutter reports it."""
+    def call(method, *args):
+        return run(["gdbus", "call", "--session", "--dest", "org.gnome.Mutter.DisplayConfig",
+                    "--object-path", "/org/gnome/Mutter/DisplayConfig", "--method",
+                    "org.gnome.Mutter.DisplayConfig." + method, *args], server.env())
+    state = call("GetCurrentState")
+    serial = re.match(r"\(uint32 (\d+),", state).group(1)
+    connector = re.search(r"\(\('([^']+)', '[^']*', '[^']*', '[^']*'\)", state).group(1)
+    mode = re.search(r"'(\d+x\d+@[0-9.]+)'[^)]*'is-current': <true>", state).group(1)
+    call("ApplyMonitorsConfig", serial, "1",
+         f"[(0, 0, {scale:.1f}, uint32 0, true, [('{connector}', '{mode}', @a{{sv}} {{}})])]",
+         "{}")
+    # Its logical monitors: (x, y, scale, transform, primary, monitors, properties).
+    wait_for(lambda: re.search(r"\], \[\(0, 0, %s, uint32 0, true," % re.escape(
+        f"{scale:.1f}"), call("GetCurrentState")), f"gnome-shell's monitor at scale {scale}",
+             START_TIMEOUT)
+
+
+def start_gnome_shell_at_200(server):
+    """gnome-shell on a 3840 x 2160 monitor set to 200 %: as mutter 43 does by default,
+    Xwayland keeps the monitor's own pixels (3840 x 2160) and shows X windows one to one,
+    so the window is placed on that screen."""
+    start_gnome_shell(server, monitor="3840x2160")
+    set_gnome_scale(server, 2)
 
 
 def xwayland_display(compositor):
@@ -429,9 +464,10 @@ def windowsize():
 
 def move_back(program):
     """Puts the outer top-left corner back at its place, as a pager would."""
-    if outer_rect(program)[:2] == CORNER:
+    corner = program.server.desktop.corner
+    if outer_rect(program)[:2] == corner:
         return
-    run(["wmctrl", "-i", "-r", program.window, "-e", f"0,{CORNER[0]},{CORNER[1]},-1,-1"],
+    run(["wmctrl", "-i", "-r", program.window, "-e", f"0,{corner[0]},{corner[1]},-1,-1"],
         program.server.env())
 
 
@@ -520,7 +556,8 @@ KEYBOARD_RESIZE = ("alt+F8", "Right", "Right", "Down", "Down", "Return")
 class Desktop:
     def __init__(self, name, program, start, enlarge, close="alt+F4", shadow=0,
                  restores_in_place=True, headless=False, frame_on_screen=False,
-                 places_client=False, installed_by="scripts/deps.sh desktops-all installs them"):
+                 places_client=False, corner=CORNER,
+                 installed_by="scripts/deps.sh desktops-all installs them"):
         self.name = name
         self.program = program  # the executable that must be installed
         self.start = start
@@ -540,6 +577,9 @@ class Desktop:
         # for its frame (it ignores the window's gravity) and names its frame to no X
         # client: no program can place that frame, so the client's corner is checked.
         self.places_client = places_client
+        # Where the outer top-left corner goes: the centring rule's place on the screen
+        # the program's X server reports.
+        self.corner = corner
         self.installed_by = installed_by  # where a skip sends the reader
 
 
@@ -578,6 +618,10 @@ DESKTOPS = [
             headless=True, frame_on_screen=True, places_client=True,
             installed_by="Debian 13's labwc runs in "
             "a clean Debian 13 system, test_desktops_debian13.py"),
+    # GNOME at 200 %: Xwayland reports a 3840 x 2160 screen, so the window goes in its
+    # middle, at 1708,993; the checks that enlarge the window are the 100 % ones' business.
+    Desktop("gnome-shell-200", "gnome-shell", start_gnome_shell_at_200, [], headless=True,
+            corner=((3840 - CLIENT_WIDTH) // 2, (2160 - CLIENT_HEIGHT) // 2)),
 ]
 
 
@@ -638,11 +682,11 @@ class DesktopCase(ClockTestCase):
                   f"{frame_extents(program)}, client at {program.geometry()[:2]}", flush=True)
             corner = program.geometry()[:2] if self.DESKTOP.places_client else (x, y)
             which = "client area's" if self.DESKTOP.places_client else "outer"
-            if corner != CORNER or program.geometry()[2:4] != FIXED:
+            if corner != self.DESKTOP.corner or program.geometry()[2:4] != FIXED:
                 self.fail_with_screenshot(
                     f"{which} top-left corner at {corner} (outer corner {(x, y)}, outer size "
                     f"{w}x{h}), client area {program.geometry()[2:4]}; expected the corner "
-                    f"at {CORNER} and a client area of {FIXED}", "-placement")
+                    f"at {self.DESKTOP.corner} and a client area of {FIXED}", "-placement")
         with self.subTest(check="the time"):
             self.wait_for_pupils(program, *gaze_at(13, 25), "start-up at 13:25")
         reference = self.view(program)
