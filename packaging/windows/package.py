@@ -180,11 +180,23 @@ def make_msi(path, version, work, folder, epoch, commit):
     os.replace(output, path)
 
 
+def load_libmsi():
+    """libmsi by the name its msitools gives it: libmsi.so.0 in msitools 0.101 (Debian 12),
+    libmsi-1.0.so.0 in 0.106 (Debian 13), with the same functions."""
+    for name in ("libmsi.so.0", "libmsi-1.0.so.0"):
+        try:
+            return ctypes.CDLL(name)
+        except OSError:
+            pass
+    sys.exit("package.py: no libmsi (libmsi.so.0 or libmsi-1.0.so.0); is msitools "
+             "installed? ./scripts/deps.sh package")
+
+
 def set_title(msi, title):
     """Gives the installer's summary a title of its own. wixl and msibuild both write
     "Installation Database" and take no other; libmsi, the library they are built on,
     sets it."""
-    libmsi = ctypes.CDLL("libmsi.so.0")
+    libmsi = load_libmsi()
     gobject = ctypes.CDLL("libgobject-2.0.so.0")
     libmsi.libmsi_database_new.restype = ctypes.c_void_p
     libmsi.libmsi_database_new.argtypes = [ctypes.c_char_p, ctypes.c_uint, ctypes.c_char_p,
