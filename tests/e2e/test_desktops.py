@@ -634,6 +634,19 @@ def selected():
     return [d for d in DESKTOPS if d.name in names]
 
 
+def started_desktop(desktop):
+    """A DesktopServer of `desktop`, started; a desktop that does not start is an error
+    naming it, since it is the desktop's fault or the machine's: the program has not run
+    yet."""
+    server = DesktopServer(desktop)
+    try:
+        server.start()
+    except Exception as e:
+        raise RuntimeError(f"the desktop {desktop.name} did not start, so nothing of the "
+                           f"program was tested: {e}") from e
+    return server
+
+
 class DesktopCase(ClockTestCase):
     DESKTOP = None
 
@@ -644,14 +657,7 @@ class DesktopCase(ClockTestCase):
             raise unittest.SkipTest(f"{', '.join(missing)} not installed; "
                                     f"{cls.DESKTOP.installed_by}")
         cls.started = time.monotonic()
-        cls.server = DesktopServer(cls.DESKTOP)
-        try:
-            cls.server.start()
-        except Exception as e:
-            # The desktop's fault or the machine's, not the program's: the program has not
-            # run yet.
-            raise RuntimeError(f"the desktop {cls.DESKTOP.name} did not start, so nothing "
-                               f"of the program was tested: {e}") from e
+        cls.server = started_desktop(cls.DESKTOP)
 
     @classmethod
     def tearDownClass(cls):
@@ -892,12 +898,7 @@ class WindowsBuildOnGnome(unittest.TestCase):
         global wine
         import wine_harness as wine
         cls.exe = wine.program("quorvel.exe")  # a failure, not a skip, when it is missing
-        cls.server = DesktopServer(gnome)
-        try:
-            cls.server.start()
-        except Exception as e:
-            raise RuntimeError(f"the desktop gnome-shell did not start, so nothing of the "
-                               f"program was tested: {e}") from e
+        cls.server = started_desktop(gnome)
 
     @classmethod
     def tearDownClass(cls):
