@@ -78,6 +78,11 @@ void EventLoop::dispatch(XEvent& event) {
 }
 
 void EventLoop::runDueTimeouts() {
+  // With nothing waiting, a wake-up reads no clock: the time is then read only where the
+  // clock face shows it.
+  if (timeouts_.empty()) {
+    return;
+  }
   const long long now = nowMs();
   for (auto it = timeouts_.begin(); it != timeouts_.end();) {
     if (it->second.dueMs <= now) {
