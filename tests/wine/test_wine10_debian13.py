@@ -11,7 +11,7 @@ makes a fresh one of its own inside, and the host's Wine 8 prefix is never touch
 
 Root only (the chroot); scripts/test-wine-debian13.sh runs it, with
 QUORVEL_WINE_DEBIAN13=1 (the chroot downloads several hundred megabytes the first time).
-What ctest wrote goes to build/wine-debian13/ (LastTest.log), for a failure to be read.
+What ctest wrote goes to BUILD/wine-debian13/LastTest.log, for a failure to be read.
 """
 
 import os
@@ -29,6 +29,14 @@ RELEASE = "trixie"
 PACKAGES = [
     # Wine 10 (64-bit only, as the host's Wine 8 runs), the X server, the window manager.
     "wine", "wine64", "xvfb", "xauth", "openbox",
+    # Of what Wine recommends, what a desktop program's windows, texts and signatures use:
+    # apt installs recommendations, so Debian 12's test machine has them all, while
+    # mmdebstrap takes only what it is named. Without fonts-wine, Wine draws the message
+    # boxes' texts in another font than its Tahoma; the X extensions' libraries are loaded
+    # by Wine's X driver when they are there (RandR, Xinerama, XInput2 and the rest).
+    "fonts-wine", "fonts-liberation", "libxcomposite1", "libxcursor1", "libxfixes3", "libxi6",
+    "libxinerama1", "libxrandr2", "libxrender1", "libxxf86vm1", "libgnutls30t64",
+    "libdbus-1-3",
     # What the tests send input with and read the screen and the windows' texts with.
     "xdotool", "x11-utils", "x11-apps", "imagemagick", "tesseract-ocr",
     # The recorder built on the host (tools/x11) runs with these libraries.
@@ -41,7 +49,7 @@ PACKAGES = [
 # Made by the run inside, never carried in: the prefixes are Wine 8's, ctest's records
 # are the host's run's, and the unit tests' list is what the program told Wine 8.
 LEFT_OUT = {"wineprefix", "wineprefix.lock", "packages-wine", "packages-wine-signed",
-            "Testing", "unit_tests[1]_tests.cmake"}
+            "Testing", "unit_tests[1]_tests.cmake", "wine-debian13"}
 RUN_TIMEOUT = 3600
 # Every test of tests/wine and tests/packaging/windows: each must be seen to pass, so a
 # run that never found them (a build folder without them) is no pass.
@@ -80,8 +88,12 @@ class Wine10OnDebian13(unittest.TestCase):
                           "(cmake --preset windows && cmake --build --preset windows)")
         with clean_system.CleanSystem(RELEASE, include=PACKAGES) as system:
             self.carry_in(system, build)
-            _, version = system.run(["wine", "--version"], step="wine --version")
-            print(f"\n{system.label}: {version.strip().splitlines()[-1]}", flush=True)
+            _, said = system.run(["wine", "--version"], step="wine --version")
+            version = said.strip().splitlines()[-1]
+            print(f"\n{system.label}: {version}", flush=True)
+            # The run is named after the Wine it measures; a Debian 13 that moved on to
+            # another Wine must say so rather than pass as this one.
+            self.assertRegex(version, r"^wine-10\.", "Debian 13's Wine is no longer 10")
             code, said = system.run(
                 ["ctest", "--test-dir", build, "--output-on-failure"],
                 env={"PYTHONDONTWRITEBYTECODE": "1"}, timeout=RUN_TIMEOUT, check=False,
@@ -128,7 +140,7 @@ class Wine10OnDebian13(unittest.TestCase):
         return f"/usr/share/{found[0]}"
 
     def keep_records(self, system, build):
-        saved = os.path.join(REPO, "build", "wine-debian13")
+        saved = os.path.join(build, "wine-debian13")
         shutil.rmtree(saved, ignore_errors=True)
         os.makedirs(saved)
         log = system.path(os.path.join(build, "Testing", "Temporary", "LastTest.log"))
