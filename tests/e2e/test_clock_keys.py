@@ -10,6 +10,7 @@ import time
 import unittest
 
 import harness
+import xlib  # tools/x11, which the harness puts on the path
 from harness import START_TIMEOUT, ClockTestCase, gaze_at, stop_process, wait_for
 
 DAY = "2026-12-16"
@@ -78,6 +79,11 @@ class KeysTestCase(ClockTestCase):
     def setUpClass(cls):
         cls.server = harness.keyboard_server(cls.SCREEN, cls.EXTRA_KEYS)
 
+    def setUp(self):
+        super().setUp()
+        # No owner at all counts as another's: the copy has not been made yet.
+        self.other_owners = {0}
+
     def start(self):
         program = self.launch(AT)
         self.wait_for_pupils(program, *gaze_at(13, 25), "start-up")
@@ -99,9 +105,25 @@ class KeysTestCase(ClockTestCase):
 
     def field_text(self, program, settle=0.2):
         program.keys("ctrl+a", "ctrl+c")
-        # The copy is the program's to make before another client asks for it.
+        # The copy is the program's to make before another client asks for it: a moment
+        # for a clipboard it owned already, and, where another client owned it, until
+        # the program has taken it (keys after a paste of megabytes wait for the paste,
+        # longest in a sanitized build).
         time.sleep(settle)
+        wait_for(lambda: self.clipboard_owner() not in self.other_owners,
+                 "the program to own the clipboard after Ctrl+C", START_TIMEOUT)
         return self.clipboard().decode()
+
+    def clipboard_owner(self):
+        connection = xlib.Connection(self.server.display)
+        try:
+            return connection.selection_owner("CLIPBOARD")
+        finally:
+            connection.close()
+
+    def owned_by_another(self):
+        """Notes the clipboard's owner now as another program's, not the clock's."""
+        self.other_owners.add(self.clipboard_owner())
 
     def offer(self, data, target):
         """Another program (xclip) takes the clipboard with `data` as `target`, until
@@ -115,6 +137,7 @@ class KeysTestCase(ClockTestCase):
         owner.stdin.close()
         wait_for(lambda: self.clipboard("TARGETS", check=False), "xclip to own the clipboard",
                  START_TIMEOUT)
+        self.owned_by_another()
         return owner
 
     def own(self, *mode):
@@ -125,6 +148,7 @@ class KeysTestCase(ClockTestCase):
         self.addCleanup(stop_process, owner)
         self.addCleanup(owner.stdout.close)
         self.assertEqual(owner.stdout.readline().strip(), b"owner")
+        self.owned_by_another()
 
 
 class EditingTest(KeysTestCase):

@@ -91,6 +91,8 @@ _lib.XGetWindowProperty.argtypes = [
     ctypes.POINTER(Atom), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
     ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte))]
 _lib.XFree.argtypes = [ctypes.c_void_p]
+_lib.XGetSelectionOwner.restype = Window
+_lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, Atom]
 _lib.XQueryPointer.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window),
                                ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int),
                                ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
@@ -217,6 +219,11 @@ class Connection:
                           name.decode("utf-8", "replace") if isinstance(name, bytes) else None,
                           attributes.map_state == IS_VIEWABLE))
         return found
+
+    def selection_owner(self, name):
+        """The window that owns the selection `name` (CLIPBOARD, PRIMARY), or 0."""
+        return _lib.XGetSelectionOwner(self.display,
+                                       _lib.XInternAtom(self.display, name.encode(), 0))
 
     def windows_of(self, pid):
         """The viewable top-level windows that name `pid` as their owner."""
