@@ -35,13 +35,6 @@ MARGIN = 48
 EDGE = (30, 44, 24, 16)
 
 
-def write_settings(server, text):
-    folder = os.path.join(server.path("config"), "glib-2.0", "settings")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "keyfile"), "w") as f:
-        f.write(text)
-
-
 def gnome_shell(framebuffer_scaling):
     """gnome-shell headless on a 3840 x 2160 virtual monitor, which mutter's own
     DisplayConfig then sets to scale 2; with scale-monitor-framebuffer, mutter's
@@ -110,45 +103,13 @@ def kwin_windowed(config=None):
 
 def weston_nested(server):
     """weston 10 with its X11 backend on an Xvfb, at scale 2."""
-    socket_name = "wayland-quorvel-" + os.path.basename(server.home)
-    log = server.path("weston-own.log")
-    weston = server.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
-                           f"--width={LOGICAL[0]}", f"--height={LOGICAL[1]}", "--scale=2",
-                           "--socket=" + socket_name, "--log=" + log], "weston")
-
-    def listening():
-        if weston.poll() is not None:
-            raise RuntimeError(f"weston ended ({weston.returncode}): {server.log('weston.log')}")
-        try:
-            with open(log) as f:
-                m = re.search(r"xserver listening on display (:\d+)", f.read())
-        except OSError:
-            return None
-        return m and m.group(1)
-    server.display = wait_for(listening, "weston's Xwayland display", START_TIMEOUT * 2)
+    desktops.start_weston(server, scale=2)
     server.host_x = server.host_display
 
 
 def labwc_scaled(server):
     """labwc headless, its output at 3840 x 2160 and scale 2 through wlr-randr."""
-    server.extra.update(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
-                        WLR_RENDERER="pixman")
-    labwc = server.spawn(["labwc"], "labwc")
-
-    def socket():
-        if labwc.poll() is not None:
-            raise RuntimeError(f"labwc ended ({labwc.returncode}): "
-                               f"{server.log('labwc.log')[-3000:]}")
-        return next((n for n in os.listdir(server.home) if re.fullmatch(r"wayland-\d+", n)),
-                    None)
-    name = wait_for(socket, "labwc's Wayland socket", START_TIMEOUT)
-    server.wayland_socket = server.path(name)
-    run(["wlr-randr", "--output", "HEADLESS-1", "--custom-mode", "%dx%d" % PHYSICAL,
-         "--scale", "2"], server.env(WAYLAND_DISPLAY=name))
-    server.display = wait_for(lambda: desktops.xwayland_display(labwc),
-                              "labwc's Xwayland display", START_TIMEOUT)
-    server.host_display = server.display
-    server.wait_for_window_manager(labwc, "labwc")
+    desktops.start_labwc(server, mode=PHYSICAL, scale=2)
 
 
 def xvfb_root(server):
@@ -227,7 +188,8 @@ def frame_on_output(screen, client):
 
 
 def enlarged(image, times):
-    """Each pixel made `times` x `times`, to look at pixels."""
+    """Each pixel made `times` x `times` (nearest neighbour): to look at pixels, and the
+    program's own picture as a compositor that doubles pixels shows it."""
     pixels = []
     for y in range(image.height):
         row = []
@@ -235,17 +197,6 @@ def enlarged(image, times):
             row += [p] * times
         pixels += row * times
     return desktops.Image(image.width * times, image.height * times, pixels)
-
-
-def doubled(image):
-    """The program's own picture with each pixel made 2 x 2 (nearest neighbour)."""
-    pixels = []
-    for y in range(image.height):
-        row = []
-        for p in image.pixels[y * image.width:(y + 1) * image.width]:
-            row += (p, p)
-        pixels += row + row
-    return desktops.Image(image.width * 2, image.height * 2, pixels)
 
 
 def same_share(a, b):
@@ -312,7 +263,7 @@ def measure(name, out_folder, report):
                 report["same as the program's pixels"] = same_share(shown, reference)
             else:
                 report["same as the program's pixels doubled"] = same_share(
-                    shown, doubled(reference))
+                    shown, enlarged(reference, 2))
             report["frame on the output (left, right, top, bottom)"] = frame_on_output(
                 screen, (fx, fy, CLIENT_WIDTH * factor, CLIENT_HEIGHT * factor))
             left, top = max(0, fx - MARGIN * factor - 80), max(0, fy - MARGIN * factor - 80)

@@ -199,12 +199,13 @@ def start_openbox_here(server):
     server.processes.append(start_openbox(server.on_host(), server.home))
 
 
-def start_weston(server):
+def start_weston(server, scale=1):
+    """weston in a window of the Xvfb, its output 1920 x 1080 logical pixels at `scale`."""
     socket_name = "wayland-quorvel-" + os.path.basename(server.home)
     log = server.path("weston-own.log")
     weston = server.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
-                           "--width=1920", "--height=1080", "--socket=" + socket_name,
-                           "--log=" + log], "weston")
+                           "--width=1920", "--height=1080", f"--scale={scale}",
+                           "--socket=" + socket_name, "--log=" + log], "weston")
 
     def listening():
         if weston.poll() is not None:
@@ -360,7 +361,8 @@ def start_kwin_wayland(server):
     server.input = KWinInput(server.path(socket_name))
 
 
-def start_labwc(server):
+def start_labwc(server, mode=(1920, 1080), scale=1):
+    """labwc headless, its one output in `mode` at `scale`."""
     server.extra.update(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
                         WLR_RENDERER="pixman")
     labwc = server.spawn(["labwc"], "labwc")
@@ -374,8 +376,8 @@ def start_labwc(server):
     name = wait_for(socket, "labwc's Wayland socket", START_TIMEOUT)
     server.wayland_socket = server.path(name)
     # Its headless output starts at 1280 x 720.
-    run(["wlr-randr", "--output", "HEADLESS-1", "--custom-mode", "1920x1080"],
-        server.env(WAYLAND_DISPLAY=name))
+    run(["wlr-randr", "--output", "HEADLESS-1", "--custom-mode", "%dx%d" % mode,
+         "--scale", str(scale)], server.env(WAYLAND_DISPLAY=name))
     server.display = wait_for(lambda: xwayland_display(labwc), "labwc's Xwayland display",
                               START_TIMEOUT)
     server.host_display = server.display
@@ -383,7 +385,8 @@ def start_labwc(server):
     server.wait_for_window_manager(labwc, "labwc")
     # The virtual keyboard's keys are read with a keymap it is given: Xwayland's own.
     keymap = run(["xkbcomp", "-xkb", server.display, "-"], server.env())
-    server.input = WlrootsInput(server.wayland_socket, keymap, 1920, 1080)
+    server.input = WlrootsInput(server.wayland_socket, keymap, mode[0] // scale,
+                                mode[1] // scale)
 
 
 def frame_on_screen(program):
