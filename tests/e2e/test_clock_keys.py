@@ -128,6 +128,9 @@ class KeysTestCase(ClockTestCase):
     def offer(self, data, target):
         """Another program (xclip) takes the clipboard with `data` as `target`, until
         the test ends or something else takes it."""
+        # Whoever owns it now, the clock after an earlier copy among them, answers for
+        # the clipboard too: xclip has it only once the owner has changed.
+        before = self.clipboard_owner()
         owner = subprocess.Popen(["xclip", "-i", "-quiet", "-selection", "clipboard", "-t",
                                   target], env=self.server.env(), stdin=subprocess.PIPE,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -135,7 +138,7 @@ class KeysTestCase(ClockTestCase):
         self.addCleanup(stop_process, owner)
         owner.stdin.write(data)
         owner.stdin.close()
-        wait_for(lambda: self.clipboard("TARGETS", check=False), "xclip to own the clipboard",
+        wait_for(lambda: self.clipboard_owner() not in (0, before), "xclip to own the clipboard",
                  START_TIMEOUT)
         self.owned_by_another()
         return owner
