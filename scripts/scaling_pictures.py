@@ -27,7 +27,6 @@ from compositor_input import DBus, wlroots_screenshot  # noqa: E402
 
 # The physical output, and its size at scale 2.
 PHYSICAL = (3840, 2160)
-LOGICAL = (1920, 1080)
 # Desktop around the window in the pictures, in the output's pixels.
 MARGIN = 48
 # The piece of the client area the close-ups show: x, y, width, height, where the left
@@ -74,30 +73,14 @@ def kwin_windowed(config=None):
     backend here kept its output at scale 1 whatever --scale said, so KWin 6 is not among
     the cases.)"""
     def start(server):
-        server.session_bus()
         if config:
             os.makedirs(server.path("config"), exist_ok=True)
             with open(os.path.join(server.path("config"), config[0]), "w") as f:
                 f.write(config[1])
-        binary = server.path("kwin_wayland")
-        shutil.copy(shutil.which("kwin_wayland"), binary)
-        kwin = server.spawn([binary, "--x11-display", server.host_display, "--xwayland",
-                             "--width", str(LOGICAL[0]), "--height", str(LOGICAL[1]),
-                             "--scale", "2", "--socket", "wayland-quorvel"], "kwin_wayland",
-                            KWIN_WAYLAND_NO_PERMISSION_CHECKS="1", QT_QPA_PLATFORM=None)
-
-        def display():
-            if kwin.poll() is not None:
-                raise RuntimeError(f"kwin_wayland ended ({kwin.returncode}): "
-                                   f"{server.log('kwin_wayland.log')[-3000:]}")
-            return desktops.xwayland_display(kwin)
-        server.host_x = server.host_display
-        server.display = wait_for(display, "kwin_wayland's Xwayland", START_TIMEOUT * 3)
-        xwayland = server.display
-        server.host_display = xwayland
-        server.wait_for_window_manager(kwin, "kwin_wayland")
-        server.host_display = server.host_x
-        server.display = xwayland
+        xvfb = server.host_display
+        desktops.start_kwin_wayland(server, windowed_on=xvfb, scale=2)
+        # The screen is the Xvfb's, which shows the output.
+        server.host_display = server.host_x = xvfb
     return start
 
 

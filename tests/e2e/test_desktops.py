@@ -338,7 +338,9 @@ def xwayland_display(compositor):
     return None
 
 
-def start_kwin_wayland(server):
+def start_kwin_wayland(server, windowed_on=None, scale=1):
+    """kwin_wayland with its virtual output, or with its output drawn into a window on
+    the X display `windowed_on`; 1920 x 1080 logical pixels at `scale`."""
     server.session_bus()
     # Debian gives kwin_wayland a file capability (to raise its limits), which a
     # container's bounding set refuses with "Operation not permitted" at exec; a copy
@@ -346,8 +348,10 @@ def start_kwin_wayland(server):
     binary = server.path("kwin_wayland")
     shutil.copy(shutil.which("kwin_wayland"), binary)
     socket_name = "wayland-quorvel"
-    kwin = server.spawn([binary, "--virtual", "--xwayland", "--width", "1920", "--height",
-                         "1080", "--socket", socket_name], "kwin_wayland",
+    backend = ["--x11-display", windowed_on] if windowed_on else ["--virtual"]
+    scaled = ["--scale", str(scale)] if scale != 1 else []
+    kwin = server.spawn([binary, *backend, "--xwayland", "--width", "1920", "--height", "1080",
+                         *scaled, "--socket", socket_name], "kwin_wayland",
                         KWIN_WAYLAND_NO_PERMISSION_CHECKS="1", QT_QPA_PLATFORM=None)
 
     def display():
