@@ -289,9 +289,7 @@ def in_debian13(out_folder, names):
     inside = debian13.INSIDE
     with clean_system.CleanSystem(debian13.RELEASE, include=debian13.PACKAGES) as system:
         system.apt_install(*DEBIAN13_EXTRA)
-        sockets = system.path("/tmp/.X11-unix")
-        os.makedirs(sockets, exist_ok=True)
-        os.chmod(sockets, 0o1777)
+        system.make_x_socket_folder()
         for folder in ("tests/e2e", "tools/x11", "scripts"):
             system.copy_in(os.path.join(HERE, "..", folder), f"{inside}/{folder}")
         system.copy_in(program_path(), f"{inside}/bin/quorvel", 0o755)

@@ -46,11 +46,7 @@ class Debian13Desktops(unittest.TestCase):
         clean_system.require()
         program = program_path()
         with clean_system.CleanSystem(RELEASE, include=PACKAGES) as system:
-            # Where X servers put their sockets; a system with systemd makes it at boot,
-            # and Xwayland under KWin 6 does not start without it.
-            sockets = system.path("/tmp/.X11-unix")
-            os.makedirs(sockets, exist_ok=True)
-            os.chmod(sockets, 0o1777)
+            system.make_x_socket_folder()
             for folder in ("tests/e2e", "tools/x11"):
                 system.copy_in(os.path.join(REPO, folder), f"{INSIDE}/{folder}")
             system.copy_in(program, f"{INSIDE}/bin/quorvel", 0o755)

@@ -377,6 +377,14 @@ class CleanSystem:
         if mode is not None:
             os.chmod(target, mode)
 
+    def make_x_socket_folder(self):
+        """Makes /tmp/.X11-unix, where X servers put their sockets, as a system with
+        systemd makes it at boot (sticky and open to all): Xwayland under KWin 6 does
+        not start without it."""
+        sockets = self.path("/tmp/.X11-unix")
+        os.makedirs(sockets, exist_ok=True)
+        os.chmod(sockets, 0o1777)
+
     def add_user_with_sudo(self, name):
         """A user with a home, whom sudo lets run anything without a password, as on a
         desktop whose owner may administer it."""

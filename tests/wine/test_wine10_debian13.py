@@ -109,10 +109,7 @@ class Wine10OnDebian13(unittest.TestCase):
                       f"{clean_system.tail(said, 120)}")
 
     def carry_in(self, system, build):
-        # Where X servers put their sockets; a system with systemd makes it at boot.
-        sockets = system.path("/tmp/.X11-unix")
-        os.makedirs(sockets, exist_ok=True)
-        os.chmod(sockets, 0o1777)
+        system.make_x_socket_folder()
         # The tree the build was configured from (this one, or a scratch copy), as it is,
         # edits not yet committed included, as the host's ctest runs it; not the build
         # folders, nor git's.
