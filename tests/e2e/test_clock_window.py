@@ -129,6 +129,27 @@ class DrawingTest(ClockTestCase):
                 self.assertEqual(image.at(middle, 140), 0xFFFFFF)
 
 
+    def test_background_is_the_x_resources_colour(self):
+        # The desktop's colours reach X programs as X resources; the window's grey is the
+        # background they give, for every program or for this one by name, and the
+        # classic grey where they give none the server knows.
+        self.addCleanup(run, ["xrdb", "-remove"], self.server.env())
+        for resources, face in (
+                ("", 0xC0C0C0),
+                ("*background: #3366cc\n", 0x3366CC),
+                ("*background: #3366cc\nquorvel.background: SeaGreen\n", 0x2E8B57),
+                ("*background: no-such-colour\n", 0xC0C0C0)):
+            with self.subTest(resources=resources):
+                subprocess.run(["xrdb", "-nocpp", "-load", "-"], input=resources.encode(),
+                               env=self.server.env(), check=True, timeout=10)
+                program = self.launch(f"{DAY} 09:05:03")
+                image = program.client_image()
+                # A strip, the grey between the eyes, a corner of a white's box.
+                for point in ((3, 170), (212, 88), (10, 10)):
+                    self.assertEqual(hex(image.at(*point)), hex(face), f"at {point}")
+                program.stop()
+
+
 class ExposureTest(ClockTestCase):
     """A part of the window that another window covered shows the clock's picture again
     once it is uncovered, with the pupils where they were, without an update."""

@@ -93,8 +93,9 @@ class ManualPageTest(unittest.TestCase):
         headings = [line for line in self.render().splitlines()
                     if re.fullmatch(r"[A-Z][A-Z ]+", line)]
         self.assertEqual(headings, ["NAME", "SYNOPSIS", "DESCRIPTION", "READING THE TIME",
-                                    "DIAGNOSTICS", "EXIT STATUS", "ENVIRONMENT", "FILES",
-                                    "AUTHORS", "REPORTING BUGS", "COPYRIGHT", "SEE ALSO"])
+                                    "DIAGNOSTICS", "EXIT STATUS", "ENVIRONMENT", "RESOURCES",
+                                    "FILES", "AUTHORS", "REPORTING BUGS", "COPYRIGHT",
+                                    "SEE ALSO"])
 
 
 class MetainfoTest(unittest.TestCase):
