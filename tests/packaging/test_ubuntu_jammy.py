@@ -15,7 +15,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import packages  # noqa: E402  (found through the path above)
+import clean_system  # noqa: E402  (found through the path above)
+import packages  # noqa: E402
 
 SYSTEM = "jammy/amd64"
 
@@ -94,6 +95,11 @@ class CheckerTest(unittest.TestCase):
 
 
 class JammyTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        # The package is built in a clean system of its own.
+        clean_system.require()
 
     def test_every_dependency_is_met(self):
         deb = packages.deb(1, "amd64")
