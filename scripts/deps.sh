@@ -21,8 +21,10 @@
 # recommend, where the recommendations are large and nothing here uses them.
 set -eu
 
-# RandR names the primary monitor the window is centred on.
-build="cmake g++ make libx11-dev libxft-dev libfontconfig1-dev libxinerama-dev libxrandr-dev"
+# RandR names the primary monitor the window is centred on, asked through XCB on Xlib's
+# connection (Xinerama too, where several X screens are joined).
+build="cmake g++ make libx11-dev libxft-dev libfontconfig1-dev libx11-xcb-dev
+       libxcb-randr0-dev libxcb-xinerama0-dev"
 
 # The Windows zip and installer: the cross compiler, wixl, msibuild for the package code,
 # libfaketime for wixl's dates.

@@ -247,6 +247,26 @@ class RandrWithoutXineramaTest(RandrPrimaryTest):
 
 
 @need_root
+class RandrBeforeMonitorsTest(RandrWithoutXineramaTest):
+    """The same, with RandR answering that it is 1.4 (a preloaded library lowers the
+    version the server gives): the primary output's CRTC places the window. Without a
+    primary output RandR 1.4 names no monitor, and with Xinerama hidden too the window
+    is centred on the whole screen."""
+
+    PRELOAD = RandrWithoutXineramaTest.PRELOAD + [("QUORVEL_RANDR_1_4",
+                                                   "tests/e2e/librandr_1_4.so")]
+
+    # RandR 1.5's first monitor does not apply here.
+    test_without_a_primary_output_the_first_monitor = None
+
+    def test_without_a_primary_output_the_whole_screen(self):
+        self.server.arrange({"DUMMY0": (1920, 1080, 1280, 0), "DUMMY1": (1280, 1024, 0, 0)},
+                            None)
+        self.check_window((0, 0, 3200, 1080), ((3200 - CLIENT_WIDTH) // 2, 453),
+                          "RandR 1.4, no primary output")
+
+
+@need_root
 class XineramaTest(MonitorCase):
     """Two X screens joined by Xinerama (RandR is then off): the first screen, even on
     the right of the other."""

@@ -30,8 +30,8 @@ PACKAGES = [
     # What the checks read the screen and send input with.
     "xdotool", "x11-utils", "x11-apps", "wmctrl", "libfaketime", "python3",
     # The program's own libraries.
-    "libx11-6", "libxft2", "libfontconfig1", "libxinerama1", "libxrandr2", "libxext6",
-    "libxrender1",
+    "libx11-6", "libx11-xcb1", "libxcb-randr0", "libxcb-xinerama0", "libxft2",
+    "libfontconfig1",
 ]
 INSIDE = "/quorvel"
 RUN_TIMEOUT = 600

@@ -11,8 +11,8 @@ from harness import program_path
 
 LIBRARY_DIRS = ("/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib")
 # What the program links or opens, and what those bring along.
-LIBRARIES = ("libX11.so.6", "libXrandr.so.2", "libXinerama.so.1", "libXext.so.6",
-             "libXrender.so.1", "libxcb.so.1", "libXft.so.2", "libfontconfig.so.1",
+LIBRARIES = ("libX11.so.6", "libX11-xcb.so.1", "libxcb.so.1", "libxcb-randr.so.0",
+             "libxcb-xinerama.so.0", "libXft.so.2", "libfontconfig.so.1", "libXrender.so.1",
              "libXcursor.so.1", "libfreetype.so.6")
 
 

@@ -1,10 +1,17 @@
 # The Linux widget set (our own, on Xlib) and the quorvel executable.
 find_package(X11 REQUIRED)
-if(NOT X11_Xrandr_FOUND)
-  message(FATAL_ERROR "libXrandr and its headers are missing (Debian: libxrandr-dev)")
+if(NOT X11_X11_xcb_FOUND)
+  message(FATAL_ERROR "libX11-xcb and its headers are missing (Debian: libx11-xcb-dev)")
 endif()
-if(NOT X11_Xinerama_FOUND)
-  message(FATAL_ERROR "libXinerama and its headers are missing (Debian: libxinerama-dev)")
+if(NOT X11_xcb_randr_FOUND)
+  message(FATAL_ERROR "libxcb-randr and its headers are missing (Debian: libxcb-randr0-dev)")
+endif()
+# CMake's X11 module does not look for XCB's Xinerama.
+find_path(QUORVEL_XCB_XINERAMA_INCLUDE xcb/xinerama.h)
+find_library(QUORVEL_XCB_XINERAMA_LIB xcb-xinerama)
+if(NOT QUORVEL_XCB_XINERAMA_INCLUDE OR NOT QUORVEL_XCB_XINERAMA_LIB)
+  message(FATAL_ERROR
+          "libxcb-xinerama and its headers are missing (Debian: libxcb-xinerama0-dev)")
 endif()
 
 add_library(quorvel_x11 STATIC
@@ -38,10 +45,12 @@ add_library(quorvel_x11 STATIC
   src/platform/x11/xft_font.cpp
   src/platform/x11/xft_library.cpp)
 # RandR names the primary monitor, which the window is centred on; Xinerama does where
-# several X screens are joined and RandR is off. Xft and fontconfig are not linked: the
-# error box opens them when it first shows, and only then.
-target_link_libraries(quorvel_x11 PUBLIC quorvel_ui X11::X11 X11::Xrandr X11::Xinerama
-                      ${CMAKE_DL_LIBS})
+# several X screens are joined and RandR is off. Both are asked through XCB on Xlib's
+# connection. Xft and fontconfig are not linked: the error box opens them when it first
+# shows, and only then.
+target_link_libraries(quorvel_x11 PUBLIC quorvel_ui X11::X11 X11::X11_xcb X11::xcb_randr
+                      ${QUORVEL_XCB_XINERAMA_LIB} ${CMAKE_DL_LIBS})
+target_include_directories(quorvel_x11 SYSTEM PRIVATE ${QUORVEL_XCB_XINERAMA_INCLUDE})
 # Xft's header, which types the error box's pointers into it, includes FreeType's.
 find_package(Freetype REQUIRED)
 target_include_directories(quorvel_x11 SYSTEM PRIVATE ${X11_Xft_INCLUDE_PATH}
