@@ -228,13 +228,16 @@ class RandrPrimaryTest(MonitorCase):
                 self.check_window((x, y, w, h), corner, what)
                 self.check_error_box((x, y, w, h), what)
 
-    def test_without_a_primary_output_the_first_monitor(self):
-        # RandR lists its monitors in CRTC order when none is primary, as its Xinerama
-        # screens do; the first here is DUMMY0, on the right.
+    # Where the window goes without a primary output: (monitor, corner, what). RandR lists
+    # its monitors in CRTC order when none is primary, as its Xinerama screens do; the
+    # first here is DUMMY0, on the right.
+    WITHOUT_PRIMARY = ((1280, 0, 1920, 1080), (1280 + 748, 453), "no primary output")
+
+    def test_without_a_primary_output(self):
         self.server.arrange({"DUMMY0": (1920, 1080, 1280, 0), "DUMMY1": (1280, 1024, 0, 0)},
                             None)
         self.assertFalse(any(m[4] for m in self.server.monitors().values()))
-        self.check_window((1280, 0, 1920, 1080), (1280 + 748, 453), "no primary output")
+        self.check_window(*self.WITHOUT_PRIMARY)
 
 
 @need_root
@@ -256,14 +259,8 @@ class RandrBeforeMonitorsTest(RandrWithoutXineramaTest):
     PRELOAD = RandrWithoutXineramaTest.PRELOAD + [("QUORVEL_RANDR_1_4",
                                                    "tests/e2e/librandr_1_4.so")]
 
-    # RandR 1.5's first monitor does not apply here.
-    test_without_a_primary_output_the_first_monitor = None
-
-    def test_without_a_primary_output_the_whole_screen(self):
-        self.server.arrange({"DUMMY0": (1920, 1080, 1280, 0), "DUMMY1": (1280, 1024, 0, 0)},
-                            None)
-        self.check_window((0, 0, 3200, 1080), ((3200 - CLIENT_WIDTH) // 2, 453),
-                          "RandR 1.4, no primary output")
+    WITHOUT_PRIMARY = ((0, 0, 3200, 1080), ((3200 - CLIENT_WIDTH) // 2, 453),
+                       "RandR 1.4, no primary output")
 
 
 @need_root

@@ -127,10 +127,9 @@ core::Rect primaryMonitor(Display* display, int screen) {
   // without libXrandr and libXinerama and the libXext they need, and several of them
   // travel in one round trip.
   xcb_connection_t* connection = XGetXCBConnection(display);
-  // Whether each extension is there, both asked at once. A request to an extension the
-  // server lacks would close XCB's connection, so none goes without.
-  xcb_prefetch_extension_data(connection, &xcb_randr_id);
-  xcb_prefetch_extension_data(connection, &xcb_xinerama_id);
+  // A request to an extension the server lacks would close XCB's connection, so each is
+  // asked only once the server has said it is there. Xinerama is asked about only where
+  // RandR names no monitor, which every current server's does.
   core::Rect monitor;
   // X resource ids fit in 29 bits.
   const auto root = static_cast<xcb_window_t>(RootWindow(display, screen));
