@@ -56,9 +56,14 @@ class RecorderTest(unittest.TestCase):
                     figures = dict(re.findall(r"(\w+)=(\S+)", result.stdout))
                     self.assertEqual(steps_shown(*recorder.read_ppm(picture)), steps,
                                      result.stdout)
+                    # The last step comes a whole gap after the one before. The recorder
+                    # times the map when it reads the map's event, which a busy machine
+                    # can delay by a fraction of a millisecond, so the span it reports
+                    # may fall short of every gap by that much: half a gap tells the
+                    # last step from the one before it and allows for the delay.
                     self.assertGreaterEqual(
                         float(figures["paint_ms"]) - float(figures["map_ms"]),
-                        steps * gap, result.stdout)
+                        (steps - 0.5) * gap, result.stdout)
 
     def test_stream_shows_each_step_in_order(self):
         recording = recorder.Recorder(self.server.env(), self.server.path("frames"),
