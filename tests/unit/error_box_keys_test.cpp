@@ -1,7 +1,7 @@
 // GoogleTest comes before X's headers, whose None macro would break its own.
 #include <gtest/gtest.h>
 
-#include "platform/x11/error_box_keys.h"
+#include "platform/x11/error_box/error_box_keys.h"
 
 #include <X11/keysym.h>
 

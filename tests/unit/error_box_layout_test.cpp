@@ -1,4 +1,4 @@
-#include "platform/x11/error_box_layout.h"
+#include "platform/x11/error_box/error_box_layout.h"
 
 #include <gtest/gtest.h>
 

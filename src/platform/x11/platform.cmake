@@ -15,35 +15,35 @@ if(NOT QUORVEL_XCB_XINERAMA_INCLUDE OR NOT QUORVEL_XCB_XINERAMA_LIB)
 endif()
 
 add_library(quorvel_x11 STATIC
-  src/platform/x11/clipboard.cpp
   src/platform/x11/connection.cpp
-  src/platform/x11/core_font.cpp
-  src/platform/x11/dialog_font.cpp
-  src/platform/x11/edit_keys.cpp
-  src/platform/x11/error_box.cpp
-  src/platform/x11/error_box_keys.cpp
-  src/platform/x11/error_box_layout.cpp
-  src/platform/x11/error_box_paint.cpp
-  src/platform/x11/error_box_window.cpp
   src/platform/x11/event_loop.cpp
   src/platform/x11/fd_timer.cpp
-  src/platform/x11/form_window.cpp
-  src/platform/x11/input_method.cpp
   src/platform/x11/late_library.cpp
   src/platform/x11/latin1.cpp
-  src/platform/x11/line_edit.cpp
-  src/platform/x11/monitor.cpp
-  src/platform/x11/picture.cpp
-  src/platform/x11/size_keeper.cpp
-  src/platform/x11/text_fields.cpp
-  src/platform/x11/valid_utf8.cpp
   src/platform/x11/top_level.cpp
+  src/platform/x11/valid_utf8.cpp
   src/platform/x11/window_icon.cpp
-  src/platform/x11/window_manager.cpp
   src/platform/x11/x11_widget_set.cpp
-  src/platform/x11/x_canvas.cpp
-  src/platform/x11/xft_font.cpp
-  src/platform/x11/xft_library.cpp)
+  src/platform/x11/window/form_window.cpp
+  src/platform/x11/window/monitor.cpp
+  src/platform/x11/window/picture.cpp
+  src/platform/x11/window/size_keeper.cpp
+  src/platform/x11/window/window_manager.cpp
+  src/platform/x11/window/x_canvas.cpp
+  src/platform/x11/input/clipboard.cpp
+  src/platform/x11/input/edit_keys.cpp
+  src/platform/x11/input/input_method.cpp
+  src/platform/x11/input/line_edit.cpp
+  src/platform/x11/input/text_fields.cpp
+  src/platform/x11/error_box/core_font.cpp
+  src/platform/x11/error_box/dialog_font.cpp
+  src/platform/x11/error_box/error_box.cpp
+  src/platform/x11/error_box/error_box_keys.cpp
+  src/platform/x11/error_box/error_box_layout.cpp
+  src/platform/x11/error_box/error_box_paint.cpp
+  src/platform/x11/error_box/error_box_window.cpp
+  src/platform/x11/error_box/xft_font.cpp
+  src/platform/x11/error_box/xft_library.cpp)
 # RandR names the primary monitor, which the window is centred on; Xinerama does where
 # several X screens are joined and RandR is off. Both are asked through XCB on Xlib's
 # connection. Xft and fontconfig are not linked: the error box opens them when it first

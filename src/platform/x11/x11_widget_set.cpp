@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "core/time_text.h"
-#include "platform/x11/clipboard.h"
 #include "platform/x11/connection.h"
-#include "platform/x11/error_box.h"
+#include "platform/x11/error_box/error_box.h"
 #include "platform/x11/event_loop.h"
 #include "platform/x11/fd_timer.h"
-#include "platform/x11/form_window.h"
-#include "platform/x11/input_method.h"
-#include "platform/x11/monitor.h"
+#include "platform/x11/input/clipboard.h"
+#include "platform/x11/input/input_method.h"
+#include "platform/x11/window/form_window.h"
+#include "platform/x11/window/monitor.h"
 
 namespace x11 {
 

@@ -1,3 +1,8 @@
+// The top of the widget set holds what every room shares: the connection, the event
+// loop, the timer, the text encodings, a top-level window's description and icon, and
+// this widget set, which ties the rooms (window/, input/, error_box/) together. It uses
+// no room except here, where they are tied.
+//
 // The Linux widget set, on Xlib: what the component layer needs of a platform, made of
 // the program's own small parts (the connection, the event loop, form windows, text
 // fields, the input method, the clipboard, timers and the error box).

@@ -4,7 +4,7 @@
 
 #include <X11/Xlib.h>
 
-#include "platform/x11/error_box_layout.h"
+#include "platform/x11/error_box/error_box_layout.h"
 
 namespace x11 {
 

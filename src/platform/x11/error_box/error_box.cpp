@@ -3,7 +3,7 @@
 // of OK), with the mouse, or by the window manager's close button. The rest of the
 // program carries on meanwhile: its windows repaint and its timers tick, since the box
 // runs the program's own event loop rather than a loop of its own.
-#include "platform/x11/error_box.h"
+#include "platform/x11/error_box/error_box.h"
 
 #include <X11/Xutil.h>
 
@@ -11,14 +11,14 @@
 #include <optional>
 #include <string>
 
-#include "platform/x11/clipboard.h"
 #include "platform/x11/connection.h"
-#include "platform/x11/dialog_font.h"
-#include "platform/x11/error_box_keys.h"
-#include "platform/x11/error_box_layout.h"
-#include "platform/x11/error_box_paint.h"
-#include "platform/x11/error_box_window.h"
+#include "platform/x11/error_box/dialog_font.h"
+#include "platform/x11/error_box/error_box_keys.h"
+#include "platform/x11/error_box/error_box_layout.h"
+#include "platform/x11/error_box/error_box_paint.h"
+#include "platform/x11/error_box/error_box_window.h"
 #include "platform/x11/event_loop.h"
+#include "platform/x11/input/clipboard.h"
 #include "platform/x11/valid_utf8.h"
 
 namespace x11 {

@@ -1,4 +1,4 @@
-#include "platform/x11/input_method.h"
+#include "platform/x11/input/input_method.h"
 
 #include <X11/Xutil.h>
 

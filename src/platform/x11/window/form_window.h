@@ -1,3 +1,9 @@
+// The window room: the form's window, its picture and canvas, the window-manager
+// requests, the size keeper that holds the fixed size, and the monitor the window is
+// centred on. It may use the top of the widget set and the input room (the window holds
+// the text fields and hands them the keyboard); nothing outside the widget set's top
+// uses it.
+//
 // A form's top-level window on X: made hidden, described to the window manager and
 // given its first picture before it is mapped, so it appears already drawn, where it
 // belongs and with the frame it keeps. It reports paint, the mouse and closing to its
@@ -11,9 +17,9 @@
 #include <vector>
 
 #include "platform/x11/event_loop.h"
-#include "platform/x11/picture.h"
-#include "platform/x11/size_keeper.h"
-#include "platform/x11/text_fields.h"
+#include "platform/x11/input/text_fields.h"
+#include "platform/x11/window/picture.h"
+#include "platform/x11/window/size_keeper.h"
 #include "ui/widget_set.h"
 
 namespace x11 {

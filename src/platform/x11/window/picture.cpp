@@ -1,7 +1,7 @@
-#include "platform/x11/picture.h"
+#include "platform/x11/window/picture.h"
 
 #include "platform/x11/connection.h"
-#include "platform/x11/x_canvas.h"
+#include "platform/x11/window/x_canvas.h"
 
 namespace x11 {
 

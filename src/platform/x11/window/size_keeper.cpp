@@ -1,7 +1,7 @@
-#include "platform/x11/size_keeper.h"
+#include "platform/x11/window/size_keeper.h"
 
 #include "platform/x11/event_loop.h"
-#include "platform/x11/window_manager.h"
+#include "platform/x11/window/window_manager.h"
 
 namespace x11 {
 

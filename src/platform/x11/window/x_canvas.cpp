@@ -1,4 +1,4 @@
-#include "platform/x11/x_canvas.h"
+#include "platform/x11/window/x_canvas.h"
 
 #include "platform/x11/connection.h"
 

@@ -2,12 +2,12 @@
 // allows: buttons with a two-pixel raised bevel, the focused one framed by a dotted line,
 // "OK" marked as the default by a return arrow at its right end and its O underlined as
 // the access key, and a red disc with a white cross as the error icon.
-#include "platform/x11/error_box_paint.h"
+#include "platform/x11/error_box/error_box_paint.h"
 
 #include <string_view>
 
 #include "platform/x11/connection.h"
-#include "platform/x11/dialog_font.h"
+#include "platform/x11/error_box/dialog_font.h"
 
 namespace x11 {
 

@@ -1,4 +1,4 @@
-#include "platform/x11/clipboard.h"
+#include "platform/x11/input/clipboard.h"
 
 #include <X11/Xatom.h>
 

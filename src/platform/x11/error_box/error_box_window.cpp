@@ -1,6 +1,6 @@
 // Setting up the error box's window as a desktop expects a message box: the hints go on
 // before the map, so the window manager places and decorates it right the first time.
-#include "platform/x11/error_box_window.h"
+#include "platform/x11/error_box/error_box_window.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

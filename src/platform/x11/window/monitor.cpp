@@ -1,4 +1,4 @@
-#include "platform/x11/monitor.h"
+#include "platform/x11/window/monitor.h"
 
 #include <X11/Xlib-xcb.h>
 #include <xcb/randr.h>

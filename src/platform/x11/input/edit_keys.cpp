@@ -1,4 +1,4 @@
-#include "platform/x11/edit_keys.h"
+#include "platform/x11/input/edit_keys.h"
 
 #include <X11/keysym.h>
 

@@ -1,4 +1,4 @@
-#include "platform/x11/line_edit.h"
+#include "platform/x11/input/line_edit.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,3 +1,8 @@
+// The error box room: the modal box, its window, layout, keys and drawing, and its fonts
+// (Xft opened at the first box, with the core fonts as the fallback). It may use the top
+// of the widget set and the input room's clipboard, which copies the box's text; no
+// other room uses it.
+//
 // The modal error box: the message with an error icon, "&OK" (the default) and "Cancel".
 #pragma once
 

@@ -1,7 +1,7 @@
 // Finding the Xft and fontconfig functions the error box draws with. Fontconfig is opened
 // first and by name, as Xft itself would load it: a system without it cannot draw with
 // Xft either, and the box must find that out here rather than from the dynamic loader.
-#include "platform/x11/xft_library.h"
+#include "platform/x11/error_box/xft_library.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/x11/connection.h"
-#include "platform/x11/dialog_font.h"
+#include "platform/x11/error_box/dialog_font.h"
 #include "platform/x11/latin1.h"
 
 namespace x11 {

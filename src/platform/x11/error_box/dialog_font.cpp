@@ -1,7 +1,7 @@
 // Choosing the error box's font. Xft first, for antialiased text that looks as the rest
 // of the desktop; the server's fonts where Xft is missing, since a message the user
 // cannot read, or a box that never shows, would take away the choice it offers.
-#include "platform/x11/dialog_font.h"
+#include "platform/x11/error_box/dialog_font.h"
 
 namespace x11 {
 

@@ -1,13 +1,13 @@
-#include "platform/x11/form_window.h"
+#include "platform/x11/window/form_window.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "platform/x11/connection.h"
-#include "platform/x11/input_method.h"
+#include "platform/x11/input/input_method.h"
 #include "platform/x11/top_level.h"
+#include "platform/x11/window/window_manager.h"
 #include "platform/x11/window_icon.h"
-#include "platform/x11/window_manager.h"
 
 namespace x11 {
 

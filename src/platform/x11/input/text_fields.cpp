@@ -1,4 +1,4 @@
-#include "platform/x11/text_fields.h"
+#include "platform/x11/input/text_fields.h"
 
 #include <X11/Xutil.h>
 
@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/x11/clipboard.h"
-#include "platform/x11/edit_keys.h"
-#include "platform/x11/input_method.h"
+#include "platform/x11/input/clipboard.h"
+#include "platform/x11/input/edit_keys.h"
+#include "platform/x11/input/input_method.h"
+#include "platform/x11/input/line_edit.h"
 #include "platform/x11/latin1.h"
-#include "platform/x11/line_edit.h"
 
 namespace x11 {
 

@@ -1,4 +1,4 @@
-#include "platform/x11/window_manager.h"
+#include "platform/x11/window/window_manager.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -2,7 +2,7 @@
 // its look: 20-pixel margins, a 32-pixel icon 12 pixels left of the text, 88 by 26 pixel
 // buttons 8 apart and 12 from the edge in a strip 48 pixels tall, and at least 280
 // pixels across.
-#include "platform/x11/error_box_layout.h"
+#include "platform/x11/error_box/error_box_layout.h"
 
 #include <algorithm>
 

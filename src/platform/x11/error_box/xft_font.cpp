@@ -5,8 +5,8 @@
 #include <map>
 
 #include "platform/x11/connection.h"
-#include "platform/x11/dialog_font.h"
-#include "platform/x11/xft_library.h"
+#include "platform/x11/error_box/dialog_font.h"
+#include "platform/x11/error_box/xft_library.h"
 
 namespace x11 {
 
