@@ -31,13 +31,13 @@ build="cmake g++ make libx11-dev libxft-dev libfontconfig1-dev libx11-xcb-dev
 windows_release="g++-mingw-w64-x86-64-posix mingw-w64-tools wixl msitools libfaketime python3"
 
 # tesseract reads the error box from the screen; the DAMAGE library serves the recorders
-# of the first frames; x11-xserver-utils has xrandr for the multi-monitor layouts; man-db,
+# of the first frames, and Xext's MIT-SHM reads their windows through shared memory; x11-xserver-utils has xrandr for the multi-monitor layouts; man-db,
 # appstream and desktop-file-utils check the manual page, the metainfo and the menu entry.
 # GoogleTest: libgtest-dev for the Linux unit tests, googletest's sources for the Windows
 # build of them.
 test="$build $windows_release googletest libgtest-dev python3-tk xvfb xauth xdotool
       x11-utils x11-apps x11-xserver-utils imagemagick openbox locales locales-all valgrind
-      clang-14 libclang-rt-14-dev wine wine64 tesseract-ocr libxdamage1 libxdamage-dev man-db
+      clang-14 libclang-rt-14-dev wine wine64 tesseract-ocr libxdamage1 libxdamage-dev libxext-dev man-db
       appstream desktop-file-utils"
 # The Windows installer tests also run signed packages, with a CA of their own.
 test="$test openssl osslsigncode"
@@ -51,7 +51,7 @@ test="$test xclip ibus"
 # recommendations (GL drivers, logind).
 test_lean="xserver-xorg-core xserver-xorg-video-dummy"
 
-bench="$build libxdamage-dev python3 x11-apps xvfb x11-utils libfaketime valgrind strace
+bench="$build libxdamage-dev libxext-dev python3 x11-apps xvfb x11-utils libfaketime valgrind strace
        libbenchmark-dev gnuplot-nox g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
 
 package="$build $windows_release dpkg-dev lintian appstream
