@@ -1,22 +1,30 @@
 #!/bin/sh
-# Runs the test command's packaging tests (./scripts/test.sh packaging) on a fresh Debian
-# 12 that is not a whole machine, as people run test suites: in a chroot, as sbuild and
-# pbuilder do, or in a container.
-#   scripts/test-contained.sh chroot   entered with chroot, its root a bind mount of its own
-#   scripts/test-contained.sh nspawn   entered with systemd-nspawn
-# The system is made with mmdebstrap (Debian 12 with git, sudo and ca-certificates, as a
-# newcomer's machine), holds a clone of the committed tree in /src, and lives under
-# build/contained/KIND/root; its output goes to build/contained/KIND/test.log. It is left
-# there for a look after the run and made anew by the next one. As root; it takes about
-# as long as the packaging tests do on a whole machine, plus the download of what
-# scripts/deps.sh installs inside. It is not part of the test command.
+# Runs the test command on a fresh Debian 12 that is not a whole machine, as people run
+# test suites: in a chroot, as sbuild and pbuilder do, or in a container.
+#   scripts/test-contained.sh chroot [packaging]   entered with chroot, its root a bind
+#                                                  mount of its own
+#   scripts/test-contained.sh nspawn [packaging]   entered with systemd-nspawn
+# Without "packaging" it runs the whole test command (./scripts/test.sh), with it only the
+# packaging tests (./scripts/test.sh packaging). The system is made with mmdebstrap (Debian
+# 12 with git, sudo and ca-certificates, as a newcomer's machine), holds a clone of the
+# committed tree in /src, and lives under build/contained/KIND/root; its output goes to
+# build/contained/KIND/test.log. It is left there for a look after the run and made anew by
+# the next one. As root; it takes about as long as the test command on a whole machine,
+# plus the download of what scripts/deps.sh installs inside. It is not part of the test
+# command.
 set -eu
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
+usage="usage: $0 chroot|nspawn [packaging]"
 case ${1:-} in
   chroot|nspawn) kind=$1 ;;
-  *) echo "usage: $0 chroot|nspawn" >&2; exit 2 ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
+case ${2:-} in
+  "") part="" what="the test command" ;;
+  packaging) part=packaging what="the packaging tests" ;;
+  *) echo "$usage" >&2; exit 2 ;;
 esac
 [ "$(id -u)" -eq 0 ] || { echo "$0: makes a system and enters it: run it as root" >&2; exit 1; }
 ./scripts/deps.sh contained
@@ -39,7 +47,7 @@ mmdebstrap --quiet --include=git,sudo,ca-certificates bookworm "$root" \
 git clone -q --no-local "$repo" "$root/src"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
-echo "$0: the packaging tests in a fresh Debian 12, entered with $kind; output in $log"
+echo "$0: $what in a fresh Debian 12, entered with $kind; output in $log"
 start=$(date +%s)
 set +e
 case $kind in
@@ -53,18 +61,19 @@ case $kind in
       mount -t proc proc "$root/proc"
       mount -t sysfs sysfs "$root/sys"
       mount --rbind /dev "$root/dev"
-      exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+      exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI="${CI:-}" \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        sh -c "cd /src && exec ./scripts/test.sh packaging"
-    ' sh "$root" </dev/null >"$log" 2>&1
+        sh -c "cd /src && exec ./scripts/test.sh $2"
+    ' sh "$root" "$part" </dev/null >"$log" 2>&1
     code=$?
     ;;
   nspawn)
     # Not registered with machined nor given a unit of its own: the machines this runs
     # on need not have systemd running their services. nspawn's own small init is the
     # container's first process and reaps what the tests leave orphaned.
+    # shellcheck disable=SC2086
     systemd-nspawn --quiet --register=no --keep-unit --as-pid2 --directory="$root" --chdir=/src \
-      --setenv=LANG=C.UTF-8 ./scripts/test.sh packaging </dev/null >"$log" 2>&1
+      --setenv=LANG=C.UTF-8 --setenv=CI="${CI:-}" ./scripts/test.sh $part </dev/null >"$log" 2>&1
     code=$?
     ;;
 esac
