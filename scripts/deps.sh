@@ -1,6 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages a step needs, and only those missing.
 #   deps.sh build         compiler, CMake and the X libraries: the program only
+#   deps.sh builds        what configuring and building every preset of the tests and the
+#                         benchmarks need, and no more: the part of test and bench that
+#                         CI proves on a fresh system (./scripts/test.sh build)
 #   deps.sh test          all of build, plus Python, GoogleTest, X servers, desktop tools,
 #                         OCR, locales, MinGW-w64, Wine and what the Windows installer is
 #                         made with
@@ -30,15 +33,20 @@ build="cmake g++ make libx11-dev libxft-dev libfontconfig1-dev libx11-xcb-dev
 # libfaketime for wixl's dates.
 windows_release="g++-mingw-w64-x86-64-posix mingw-w64-tools wixl msitools libfaketime python3"
 
-# tesseract reads the error box from the screen; the DAMAGE library serves the recorders
-# of the first frames, and Xext's MIT-SHM reads their windows through shared memory; x11-xserver-utils has xrandr for the multi-monitor layouts; man-db,
-# appstream and desktop-file-utils check the manual page, the metainfo and the menu entry.
+# What configuring and building need, for every preset the tests use (Linux, the
+# sanitizers, the fuzzers with Clang, Windows with GoogleTest built from its sources) and
+# the recorder under tools/x11, which reads windows through DAMAGE and Xext's MIT-SHM.
 # GoogleTest: libgtest-dev for the Linux unit tests, googletest's sources for the Windows
 # build of them.
-test="$build $windows_release googletest libgtest-dev python3-tk xvfb xauth xdotool
-      x11-utils x11-apps x11-xserver-utils imagemagick openbox locales locales-all valgrind
-      clang-14 libclang-rt-14-dev wine wine64 tesseract-ocr libxdamage1 libxdamage-dev libxext-dev man-db
-      appstream desktop-file-utils"
+test_build="$build python3 googletest libgtest-dev clang-14 libclang-rt-14-dev libxdamage-dev
+            libxext-dev g++-mingw-w64-x86-64-posix mingw-w64-tools"
+
+# tesseract reads the error box from the screen; the DAMAGE library serves the recorders
+# of the first frames; x11-xserver-utils has xrandr for the multi-monitor layouts; man-db,
+# appstream and desktop-file-utils check the manual page, the metainfo and the menu entry.
+test="$test_build $windows_release python3-tk xvfb xauth xdotool x11-utils x11-apps
+      x11-xserver-utils imagemagick openbox locales locales-all valgrind wine wine64
+      tesseract-ocr libxdamage1 man-db appstream desktop-file-utils"
 # The Windows installer tests also run signed packages, with a CA of their own.
 test="$test openssl osslsigncode"
 # The README's commands that add the apt repository are run as written (curl, gpg,
@@ -51,8 +59,10 @@ test="$test xclip ibus"
 # recommendations (GL drivers, logind).
 test_lean="xserver-xorg-core xserver-xorg-video-dummy"
 
-bench="$build libxdamage-dev libxext-dev python3 x11-apps xvfb x11-utils libfaketime valgrind strace
-       libbenchmark-dev gnuplot-nox g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64"
+bench_build="$build libxdamage-dev libxext-dev libbenchmark-dev g++-mingw-w64-x86-64-posix
+             mingw-w64-tools"
+bench="$bench_build python3 x11-apps xvfb x11-utils libfaketime valgrind strace gnuplot-nox
+       wine wine64"
 
 package="$build $windows_release dpkg-dev lintian appstream
          desktop-file-utils hicolor-icon-theme"
@@ -86,12 +96,13 @@ case "${1:-}" in
   build) full=$build ;;
   test) full=$test; lean=$test_lean ;;
   bench) full=$bench ;;
+  builds) full="$test_build $bench_build" ;;
   package) full=$package; lean=$package_lean ;;
   desktops) lean=$desktops_lean ;;
   desktops-all) lean=$desktops_all_lean ;;
   contained) lean=$contained_lean ;;
   wine-debian13) lean=$wine_debian13_lean ;;
-  *) echo "usage: $0 build|test|bench|package|desktops|desktops-all|contained|wine-debian13" >&2
+  *) echo "usage: $0 build|builds|test|bench|package|desktops|desktops-all|contained|wine-debian13" >&2
      exit 2 ;;
 esac
 

@@ -1,22 +1,24 @@
 #!/bin/sh
 # Runs the test command on a fresh Debian 12 that is not a whole machine, as people run
 # test suites: in a chroot, as sbuild and pbuilder do, or in a container.
-#   scripts/test-contained.sh chroot [packaging]   entered with chroot, its root a bind
-#                                                  mount of its own
-#   scripts/test-contained.sh nspawn [packaging]   entered with systemd-nspawn
-# Without "packaging" it runs the whole test command (./scripts/test.sh), with it only the
-# packaging tests (./scripts/test.sh packaging). The system is made with mmdebstrap (Debian
-# 12 with git, sudo and ca-certificates, as a newcomer's machine), holds a clone of the
-# committed tree in /src, and lives under build/contained/KIND/root; its output goes to
-# build/contained/KIND/test.log. It is left there for a look after the run and made anew by
-# the next one. As root; it takes about as long as the test command on a whole machine,
-# plus the download of what scripts/deps.sh installs inside. It is not part of the test
-# command.
+#   scripts/test-contained.sh chroot [PART]   entered with chroot, its root a bind mount
+#                                             of its own
+#   scripts/test-contained.sh nspawn [PART]   entered with systemd-nspawn
+# Without PART it runs the whole test command (./scripts/test.sh); "packaging" runs only
+# the packaging tests, and "build" only what building needs installed and every build the
+# tests and the benchmarks use (./scripts/test.sh build), in a system as small as apt
+# allows (mmdebstrap's apt variant, no recommendations): what CI checks on each run.
+# Otherwise the system is Debian 12 with git, sudo and ca-certificates, as a newcomer's
+# machine. It holds a clone of the committed tree in /src, and lives under
+# build/contained/KIND[-PART]/root; its output goes to test.log beside it. It is left
+# there for a look after the run and made anew by the next one. As root; it takes about
+# as long as the test command on a whole machine, plus the download of what
+# scripts/deps.sh installs inside. It is not part of the test command.
 set -eu
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
-usage="usage: $0 chroot|nspawn [packaging]"
+usage="usage: $0 chroot|nspawn [packaging|build]"
 case ${1:-} in
   chroot|nspawn) kind=$1 ;;
   *) echo "$usage" >&2; exit 2 ;;
@@ -24,12 +26,17 @@ esac
 case ${2:-} in
   "") part="" what="the test command" ;;
   packaging) part=packaging what="the packaging tests" ;;
+  build) part=build what="every build, with only what building needs installed" ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
 [ "$(id -u)" -eq 0 ] || { echo "$0: makes a system and enters it: run it as root" >&2; exit 1; }
+if ! unshare --mount --propagation private true 2>/dev/null; then
+  echo "$0: this system refuses new mount namespaces (unshare --mount), which entering a fresh system needs; run it on a whole machine or a virtual machine" >&2
+  exit 1
+fi
 ./scripts/deps.sh contained
 
-top=$repo/build/contained/$kind
+top=$repo/build/contained/$kind${part:+-$part}
 root=$top/root
 log=$top/test.log
 mkdir -p "$top"
@@ -40,7 +47,13 @@ if grep -qF " $root" /proc/self/mountinfo; then
 fi
 rm -rf "$root"
 mirror=http://deb.debian.org
-mmdebstrap --quiet --include=git,sudo,ca-certificates bookworm "$root" \
+if [ "$part" = build ]; then
+  small="--variant=apt --aptopt=APT::Install-Recommends=false"
+else
+  small=""
+fi
+# shellcheck disable=SC2086
+mmdebstrap --quiet $small --include=git,sudo,ca-certificates bookworm "$root" \
   "deb $mirror/debian bookworm main" \
   "deb $mirror/debian bookworm-updates main" \
   "deb $mirror/debian-security bookworm-security main"
@@ -80,5 +93,11 @@ esac
 set -e
 minutes=$((($(date +%s) - start + 59) / 60))
 tail -n 15 "$log"
+# What a fresh system lacks shows as a header the compiler cannot find, a package CMake
+# cannot find or names, or a program the shell cannot find: name each once.
+if [ "$code" -ne 0 ]; then
+  grep -E 'fatal error: .*No such file|Could NOT find|missing \(Debian|need .* which this machine lacks|No CMAKE_[A-Z]+_COMPILER could be found|: not found$|command not found|Unable to locate package' \
+    "$log" | sort -u | head -n 20 | sed "s|^|$0: missing: |" >&2 || true
+fi
 echo "$0: $kind: exit code $code after about $minutes min; output in $log"
 exit "$code"

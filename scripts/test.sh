@@ -5,47 +5,69 @@
 # Each test starts its own X server, so no display is needed here.
 #   test.sh            every test
 #   test.sh packaging  the Linux build the packaging tests use, then those tests alone
+#   test.sh build      only what building needs installed, then every build the tests
+#                      and the benchmarks use, and no test run: what CI checks on a fresh
+#                      system (scripts/test-contained.sh chroot build)
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 part=${1:-all}
 case $part in
-  all|packaging) ;;
-  *) echo "usage: $0 [packaging]" >&2; exit 2 ;;
+  all|packaging|build) ;;
+  *) echo "usage: $0 [packaging|build]" >&2; exit 2 ;;
 esac
 
 # The packaging tests, last, run as root and put each clean system in mount and PID
 # namespaces of their own. Where this place allows none (a container that forbids them),
 # say so now rather than after half an hour of other tests.
-if [ "$(id -u)" -eq 0 ] &&
+if [ "$part" != build ] && [ "$(id -u)" -eq 0 ] &&
    ! unshare --mount --propagation private --pid --fork --mount-proc true 2>/dev/null; then
   echo "test.sh: this system refuses new mount and PID namespaces (unshare --mount --pid), which the packaging tests' clean systems need; run it on a whole machine, a virtual machine or in systemd-nspawn, or run everything else as a user who is not root, for whom the packaging tests are skipped" >&2
   exit 1
+fi
+
+# Configures and builds one preset (any further arguments go to the configure step).
+build() {
+  preset=$1
+  shift
+  cmake --preset "$preset" "$@"
+  cmake --build --preset "$preset" -j"$jobs"
+}
+
+if [ "$part" = build ]; then
+  ./scripts/deps.sh builds
+  echo "== Building every preset, the tools and the benchmarks; no test is run =="
+  build linux -DQUORVEL_TESTS=ON
+  build asan
+  build fuzz
+  build windows
+  cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON -DQUORVEL_TESTS=OFF
+  cmake --build build/bench -j"$jobs"
+  cmake -S . -B build/bench-windows --toolchain cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DQUORVEL_BENCH=ON -DQUORVEL_TESTS=OFF
+  cmake --build build/bench-windows -j"$jobs"
+  exit 0
 fi
 
 ./scripts/deps.sh test
 ./scripts/deps.sh desktops
 
 echo "== Linux =="
-cmake --preset linux -DQUORVEL_TESTS=ON
-cmake --build --preset linux -j"$jobs"
+build linux -DQUORVEL_TESTS=ON
 if [ "$part" = all ]; then
 ctest --preset linux -j"$jobs"
 
 echo "== Linux, with AddressSanitizer and UndefinedBehaviorSanitizer =="
-cmake --preset asan
-cmake --build --preset asan -j"$jobs"
+build asan
 # The long-running reliability checks already ran on the plain build above.
 ctest --preset asan -j"$jobs" -LE reliability
 
 echo "== Fuzzing, 30 s a target =="
-cmake --preset fuzz
-cmake --build --preset fuzz -j"$jobs"
+build fuzz
 ctest --preset fuzz -j"$jobs"
 
 echo "== Windows =="
-cmake --preset windows
-cmake --build --preset windows -j"$jobs"
+build windows
 if [ -x tests/wine/prefix.sh ]; then
   tests/wine/prefix.sh build/windows
 fi
