@@ -71,6 +71,7 @@ def capture(server, window):
 def ocr(image, box, single_line):
     """Tesseract's reading of a box (left, top, width, height) of the image, with runs of
     blanks joined and blank lines dropped."""
+    harness.need("convert", "tesseract")
     left, top, width, height = box
     crop = image.crop(left, top, width, height)
     with tempfile.TemporaryDirectory() as folder:

@@ -63,6 +63,36 @@ BACKGROUND_POINTS = [(3, 3), (420, 170), (3, 170), (420, 3)]
 # The eye whites: centre and radius of the circle each white's box holds.
 WHITES = {"left": (112, 88, 80), "right": (320, 88, 80)}
 
+# The programs the tests run, and the group of scripts/deps.sh that installs each; what is
+# not named here comes with "test".
+INSTALLED_BY = {
+    "mutter": "desktops", "xfwm4": "desktops", "xfce4-panel": "desktops",
+    "gnome-shell": "desktops", "Xwayland": "desktops", "wmctrl": "desktops",
+    "dbus-daemon": "desktops", "mmdebstrap": "package", "lintian": "package",
+    "dpkg-buildpackage": "package", "qemu-aarch64-static": "package",
+    "diffoscope": "package", "unshare": "package", "chroot": "package", "kwin_x11": "desktops-all", "fluxbox": "desktops-all",
+    "weston": "desktops-all", "kwin_wayland": "desktops-all",
+}
+
+
+def need(*programs):
+    """Makes sure the programs a test runs are installed. Under CI (CI=true) one that is
+    missing fails the test, since deps.sh should have installed it and a skip would pass
+    unseen; elsewhere it skips the test, with the same sentence."""
+    missing = [p for p in programs if shutil.which(p) is None]
+    if not missing:
+        return
+    lacking("; ".join(f"{p} is not installed (./scripts/deps.sh "
+                      f"{INSTALLED_BY.get(p, 'test')} installs it)" for p in missing))
+
+
+def lacking(sentence):
+    """Ends a test whose tool is missing: a failure under CI, a skip elsewhere."""
+    if os.environ.get("CI") == "true":
+        raise RuntimeError(sentence)
+    raise unittest.SkipTest(sentence)
+
+
 # Bounds for everything that waits, in real seconds.
 START_TIMEOUT = 10.0
 COMMAND_TIMEOUT = 10.0
@@ -398,6 +428,9 @@ class XServer:
                 f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"]
 
     def start(self):
+        # Every test watches and drives its server with these.
+        need(self.command(0)[0], "xdotool", "xwd", "xwininfo", "xprop",
+             *(["openbox"] if self.window_manager else []))
         self.home = tempfile.mkdtemp(prefix="quorvel-e2e-")
         read_end, write_end = os.pipe()
         try:

@@ -6,7 +6,6 @@ through). The server stops and starts again while the clock runs; meanwhile Xlib
 method types, Compose included. The field's text is read back through the clipboard."""
 
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -106,9 +105,7 @@ class InputMethodServerTest(ClockTestCase):
 
     @classmethod
     def setUpClass(cls):
-        # Missing, it would be a test that tells nothing: a failure, not a skip.
-        if shutil.which("ibus-daemon") is None:
-            raise RuntimeError("no ibus-daemon: ./scripts/deps.sh test installs it (ibus)")
+        harness.need("ibus-daemon", "xclip")
         cls.server = harness.keyboard_server(cls.SCREEN, EXTRA_KEYS)
 
     def setUp(self):

@@ -69,6 +69,10 @@ TABBING = [
 OWNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "clipboard_owner.py")
 
 
+
+def setUpModule():
+    harness.need("xclip")
+
 class KeysTestCase(ClockTestCase):
     # Keys for two characters the server's keyboard lacks, on unused key codes: xdotool
     # would otherwise map them on a spare key in turn, and a program that reads a key

@@ -28,6 +28,7 @@ import tempfile
 import time
 import unittest
 
+import harness
 from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, COMMAND_TIMEOUT, REPO, START_TIMEOUT,
                      ClockTestCase, Image, XServer, describe_pupils, die_with_test, expected_pupils,
                      gaze_at, parse_xwd, run, start_openbox, stop_process, wait_for)
@@ -661,8 +662,7 @@ class DesktopCase(ClockTestCase):
     def setUpClass(cls):
         missing = [p for p in (cls.DESKTOP.program, "wmctrl") if shutil.which(p) is None]
         if missing:
-            raise unittest.SkipTest(f"{', '.join(missing)} not installed; "
-                                    f"{cls.DESKTOP.installed_by}")
+            harness.lacking(f"{', '.join(missing)} not installed; {cls.DESKTOP.installed_by}")
         cls.started = time.monotonic()
         cls.server = started_desktop(cls.DESKTOP)
 
@@ -898,9 +898,7 @@ class WindowsBuildOnGnome(unittest.TestCase):
         if not build:
             raise unittest.SkipTest("QUORVEL_WINDOWS_BUILD is not set; "
                                     "scripts/test-desktops.sh sets it")
-        if shutil.which("gnome-shell") is None or shutil.which("wine") is None:
-            raise unittest.SkipTest("gnome-shell or wine not installed; scripts/deps.sh "
-                                    "test and desktops-all install them")
+        harness.need("gnome-shell", "wine")
         sys.path.insert(0, os.path.join(REPO, "tests", "wine"))
         global wine
         import wine_harness as wine

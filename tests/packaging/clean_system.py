@@ -75,8 +75,13 @@ import signal
 import subprocess
 import termios
 import threading
+import sys
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "e2e"))
+import harness  # noqa: E402  (tests/e2e, for what a test needs installed)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -116,11 +121,7 @@ def require():
     it where a tool is missing, naming the group that installs it."""
     if os.geteuid() != 0:
         raise unittest.SkipTest("makes chroots with mmdebstrap: run as root")
-    missing = [tool for tool in ("mmdebstrap", "unshare", "chroot")
-               if shutil.which(tool) is None]
-    if missing:
-        raise RuntimeError(f"clean systems need {', '.join(missing)}: "
-                           "run ./scripts/deps.sh package")
+    harness.need("mmdebstrap", "unshare", "chroot")
 
 
 def tail(text, lines=LOG_TAIL_LINES):

@@ -11,11 +11,14 @@ QUORVEL_BUILD=build/linux python3 -m unittest -v tests/texts/test_texts.py
 import os
 import re
 import subprocess
+import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+import harness  # noqa: E402  (for what the checks need installed)
 APP_ID = "io.github.quorvel.Quorvel"
 TIMEOUT = 60
 
@@ -63,6 +66,10 @@ def news_items(release):
         elif re.match(r"^  +\S", line) and items:
             items[-1] += " " + line.strip()
     return items
+
+
+def setUpModule():
+    harness.need("man", "lexgrog", "appstreamcli", "desktop-file-validate")
 
 
 class ManualPageTest(unittest.TestCase):

@@ -102,6 +102,8 @@ class Display:
     """A private Xvfb, optionally managed by openbox."""
 
     def __init__(self, width=1920, height=1080, window_manager=False):
+        harness.need("Xvfb", "wine", "wineserver", "xdotool", "import",
+                     *(["openbox"] if window_manager else []))
         self.size = (width, height)
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(
