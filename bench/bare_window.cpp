@@ -2,10 +2,19 @@
 // program, with no toolkit, back buffer, text fields or timer. A fixed 424x174 window in
 // the button-face colour, the two whites and the two pupils where the time puts them,
 // all drawn at the first Expose: what any program showing that picture pays at least.
+// Built with BARE_WINDOW_TAKES_LOCALE it also takes the user's locale and reads its time
+// format, as a clock must before its first picture: the fair floor in any locale but C.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <ctime>
+
+#ifdef BARE_WINDOW_TAKES_LOCALE
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdio>
+#endif
 
 #include "core/gaze.h"
 #include "core/geometry.h"
@@ -46,6 +55,13 @@ core::Rect pupilAt(core::Gaze gaze) {
 }  // namespace
 
 int main() {
+#ifdef BARE_WINDOW_TAKES_LOCALE
+  std::setlocale(LC_ALL, "");
+  // Read, not only looked up: a format nobody reads could be optimised away.
+  if (*nl_langinfo(T_FMT) == '\0') {
+    std::fputs("no time format\n", stderr);
+  }
+#endif
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     return 1;

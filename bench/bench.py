@@ -50,7 +50,11 @@ VARIANTS = {PACKAGED: [os.path.join(BUILD, "..", "bench-package", "quorvel")]}
 # The floor: the same picture from a bare Xlib window (bench/bare_window.cpp), which
 # report.py holds each of quorvel's start-up figures against.
 FLOOR = "bare Xlib window"
-FLOORS = {FLOOR: [os.path.join(BUILD, "bench_bare_window")]}
+# The same window taking the locale and reading its time format first, as a clock must:
+# the fair floor in any locale but C.
+LOCALE_FLOOR = "bare Xlib window with the locale"
+FLOORS = {FLOOR: [os.path.join(BUILD, "bench_bare_window")],
+          LOCALE_FLOOR: [os.path.join(BUILD, "bench_bare_window_locale")]}
 # The start-up rounds again in a locale whose tables are larger than C.UTF-8's, for
 # both builds of Quorvel, oclock and the floor.
 SECOND_LOCALE = os.environ.get("BENCH_SECOND_LOCALE") or "en_US.UTF-8"
@@ -521,7 +525,7 @@ def main():
         results["start_up"] = start_up_and_memory(server, start_up_programs())
         log(f"start-up and memory, LC_ALL={SECOND_LOCALE}")
         programs = {k: v for k, v in start_up_programs().items()
-                    if k in ("quorvel", PACKAGED, "oclock", FLOOR)}
+                    if k in ("quorvel", PACKAGED, "oclock", FLOOR, LOCALE_FLOOR)}
         results["second_locale"] = {
             "locale": SECOND_LOCALE,
             "start_up": start_up_and_memory(server, programs, SECOND_LOCALE)}

@@ -24,6 +24,14 @@ FLOOR_TARGETS = (("first picture", "paint_ms", "ms", 1, 1.10),
                  ("RSS", "rss_kb", "kB", 0, 1.25),
                  ("PSS", "pss_kb", "kB", 0, 1.40),
                  ("private dirty", "private_dirty_kb", "kB", 0, 1.40))
+# The same window taking the locale and reading its time format first, as the clock must
+# to show the regional format: held to closer ratios, since it pays what the clock pays
+# for the locale.
+LOCALE_FLOOR = "bare Xlib window with the locale"
+LOCALE_FLOOR_TARGETS = (("first picture", "paint_ms", "ms", 1, 1.10),
+                        ("CPU to the first picture", "cpu_ms", "ms", 1, 1.10),
+                        ("RSS", "rss_kb", "kB", 0, 1.10),
+                        ("private dirty", "private_dirty_kb", "kB", 0, 1.10))
 # What users of the .deb run (bench.py).
 PACKAGED = "quorvel (the package's build)"
 BUILDS = ("quorvel", PACKAGED)
@@ -101,7 +109,8 @@ def floor_table(s, add):
         "424x174, the button face, the two whites and the two pupils in place; "
         "bench/bare_window.cpp), measured in the same rounds:")
     add("")
-    figures_against(s, (*BUILDS, "oclock", FLOOR), (FLOOR, "oclock"), add)
+    figures_against(s, (*BUILDS, "oclock", FLOOR, LOCALE_FLOOR), (FLOOR, LOCALE_FLOOR, "oclock"),
+                    add)
 
 
 # The five figures held against oclock's, and the settled picture beside them.
@@ -120,14 +129,17 @@ def start_up_targets(s, locale, add):
         if not q:
             continue
         build = "Release" if name == "quorvel" else "package's build"
-        f = s.get(FLOOR, {})
-        for label, key, unit, digits, limit in FLOOR_TARGETS:
-            if not q.get(key) or not f.get(key):
-                continue
-            a, b = q[key]["median"], f[key]["median"]
-            add(f"| {build}, `{locale}` | {label} at most {limit:.2f} × the bare window's | "
-                f"{a:.{digits}f} {unit} vs {b:.{digits}f} {unit} | {a / b:.2f} | "
-                f"{verdict(a <= limit * b)} |")
+        for floor, targets, which in ((FLOOR, FLOOR_TARGETS, "the bare window's"),
+                                      (LOCALE_FLOOR, LOCALE_FLOOR_TARGETS,
+                                       "the bare window's with the locale")):
+            f = s.get(floor, {})
+            for label, key, unit, digits, limit in targets:
+                if not q.get(key) or not f.get(key):
+                    continue
+                a, b = q[key]["median"], f[key]["median"]
+                add(f"| {build}, `{locale}` | {label} at most {limit:.2f} × {which} | "
+                    f"{a:.{digits}f} {unit} vs {b:.{digits}f} {unit} | {a / b:.2f} | "
+                    f"{verdict(a <= limit * b)} |")
         o = s.get("oclock", {})
         for label, key, unit, digits in OCLOCK_TARGETS:
             if not q.get(key) or not o.get(key):
@@ -177,7 +189,8 @@ def second_locale_table(r, add):
     add(f"The same start-up rounds with `LC_ALL={second['locale']}`, whose locale tables "
         "are larger than C.UTF-8's:")
     add("")
-    figures_against(second["start_up"], (*BUILDS, "oclock", FLOOR), (FLOOR, "oclock"), add)
+    figures_against(second["start_up"], (*BUILDS, "oclock", FLOOR, LOCALE_FLOOR),
+                    (FLOOR, LOCALE_FLOOR, "oclock"), add)
 
 
 def main():
