@@ -132,18 +132,51 @@ class DrawingTest(ClockTestCase):
 
     def test_background_is_the_x_resources_colour(self):
         # The desktop's colours reach X programs as X resources; the window's grey is the
-        # background they give, for every program or for this one by name, and the
-        # classic grey where they give none the server knows.
+        # background they give, for every program or for this one by its name or its
+        # class, the most specific winning, and the classic grey where they give none the
+        # server knows. They come from the server (xrdb) where it holds any, else from
+        # ~/.Xdefaults; the file XENVIRONMENT names goes on top of either.
         self.addCleanup(run, ["xrdb", "-remove"], self.server.env())
-        for resources, face in (
-                ("", 0xC0C0C0),
-                ("*background: #3366cc\n", 0x3366CC),
-                ("*background: #3366cc\nquorvel.background: SeaGreen\n", 0x2E8B57),
-                ("*background: no-such-colour\n", 0xC0C0C0)):
-            with self.subTest(resources=resources):
-                subprocess.run(["xrdb", "-nocpp", "-load", "-"], input=resources.encode(),
-                               env=self.server.env(), check=True, timeout=10)
-                program = self.launch(f"{DAY} 09:05:03")
+        xdefaults = self.server.path(".Xdefaults")
+        self.addCleanup(lambda: os.path.exists(xdefaults) and os.remove(xdefaults))
+        more = self.server.path("more-resources")
+        # (resources loaded with xrdb, or None for none on the server; ~/.Xdefaults, or
+        # None for no such file; the file XENVIRONMENT names, or None; the grey.)
+        for server, home, environment, face in (
+                ("", None, None, 0xC0C0C0),
+                ("*background: #3366cc\n", None, None, 0x3366CC),
+                ("*background: #3366cc\nquorvel.background: SeaGreen\n", None, None, 0x2E8B57),
+                ("*background: no-such-colour\n", None, None, 0xC0C0C0),
+                ("*Background: #3366cc\n", None, None, 0x3366CC),
+                ("Quorvel.background: SeaGreen\n", None, None, 0x2E8B57),
+                ("Quorvel*Background: SeaGreen\n*background: #3366cc\n", None, None, 0x2E8B57),
+                ("quorvel.background: SeaGreen\nQuorvel.Background: #3366cc\n", None, None,
+                 0x2E8B57),
+                ("xterm.background: SeaGreen\nXTerm*Background: SeaGreen\n", None, None,
+                 0xC0C0C0),
+                (None, "quorvel.background: SeaGreen\n", None, 0x2E8B57),
+                (None, "*Background: #3366cc\n", None, 0x3366CC),
+                ("*background: #3366cc\n", "quorvel.background: SeaGreen\n", None, 0x3366CC),
+                (None, "*background: #3366cc\n", "Quorvel.background: SeaGreen\n", 0x2E8B57),
+                ("*background: #3366cc\n", None, "quorvel.background: SeaGreen\n", 0x2E8B57)):
+            with self.subTest(server=server, xdefaults=home, xenvironment=environment):
+                if server is None:
+                    run(["xrdb", "-remove"], self.server.env())
+                else:
+                    subprocess.run(["xrdb", "-nocpp", "-load", "-"], input=server.encode(),
+                                   env=self.server.env(), check=True, timeout=10)
+                if home is None:
+                    if os.path.exists(xdefaults):
+                        os.remove(xdefaults)
+                else:
+                    with open(xdefaults, "w") as f:
+                        f.write(home)
+                extra = {}
+                if environment is not None:
+                    with open(more, "w") as f:
+                        f.write(environment)
+                    extra["XENVIRONMENT"] = more
+                program = self.launch(f"{DAY} 09:05:03", extra_env=extra)
                 image = program.client_image()
                 # A strip, the grey between the eyes, a corner of a white's box.
                 for point in ((3, 170), (212, 88), (10, 10)):
