@@ -65,6 +65,88 @@ def news_items(release):
     return items
 
 
+def readme():
+    with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
+        return f.read()
+
+
+class ReadmeLayoutTest(unittest.TestCase):
+    """The README's "Layout of the code", which CONTRIBUTING.md sends newcomers to: each
+    folder it names is there, and each folder that holds the tree's files is named."""
+
+    # Where a newcomer looks for a folder's job: the top of the tree, and the folders
+    # whose every subfolder has a job of its own.
+    LISTED_BELOW = ("", "src", "src/platform", "src/platform/x11", "tests", "packaging",
+                    "tools")
+
+    def layout(self):
+        block = re.search(r"^## Layout of the code\n+```\n(.*?)^```$", readme(),
+                          re.M | re.S).group(1)
+        named, parent = [], None
+        for line in block.splitlines():
+            m = re.match(r"^(\S+/) ", line) or re.match(r"^(\S+/)$", line)
+            sub = re.match(r"^  (\S+/) ", line)
+            if m:
+                parent = m.group(1).rstrip("/")
+                named.append(parent)
+            elif sub:
+                named.append(f"{parent}/{sub.group(1).rstrip('/')}")
+        return named
+
+    def test_names_every_folder_and_only_folders_that_are_there(self):
+        named = self.layout()
+        for path in named:
+            with self.subTest(named=path):
+                self.assertTrue(os.path.isdir(os.path.join(REPO, path)), f"{path} is not there")
+        tracked = run(["git", "ls-files"], cwd=REPO).stdout.splitlines()
+        folders = {os.path.dirname(f) for f in tracked}
+        for above in self.LISTED_BELOW:
+            children = sorted({f[len(above) + 1 if above else 0:].split("/")[0]
+                               for f in folders if f and f != above and (f + "/").startswith(
+                                   above + "/" if above else "")})
+            for child in children:
+                path = f"{above}/{child}" if above else child
+                if child.startswith(".") or path in self.LISTED_BELOW:
+                    continue
+                with self.subTest(folder=path):
+                    # A folder is named itself or through the subfolders the layout lists.
+                    self.assertTrue(any(n == path or n.startswith(path + "/") for n in named),
+                                    f"the layout does not name {path}/")
+
+
+class SectionNamesTest(unittest.TestCase):
+    """The README's sections that the other texts send readers to are there by that name:
+    a heading, or the bold words a paragraph opens with."""
+
+    TEXTS = ("CONTRIBUTING.md", "docs/desktops.md", "docs/reliability.md", "NEWS.md",
+             "packaging/linux/quorvel.1.in")
+
+    def named_sections(self, text):
+        """The sections `text` names as the README's: 'the README's "A" and "B"', 'the
+        README's section "A"', and the manual page's '\\(lqA\\(rq of the README'."""
+        text = re.sub(r"\s+", " ", text.replace("\\(lq", '"').replace("\\(rq", '"'))
+        found = []
+        for refs in re.findall(r'README\'s (?:section )?("[^"]+"(?: and "[^"]+")*)', text):
+            found += re.findall(r'"([^"]+)"', refs)
+        found += re.findall(r'"([^"]+)" of the README', text)
+        return found
+
+    def test_each_named_section_is_there(self):
+        text = readme()
+        sections = set(re.findall(r"^#+ (.+)$", text, re.M)) | set(
+            re.findall(r"^\*\*(.+?)\.\*\*", text, re.M))
+        seen = 0
+        for name in self.TEXTS:
+            with open(os.path.join(REPO, name), encoding="utf-8") as f:
+                named = self.named_sections(f.read())
+            for section in named:
+                seen += 1
+                with self.subTest(text=name, section=section):
+                    self.assertIn(section, sections)
+        # CONTRIBUTING.md alone names five; a pattern that finds none checks nothing.
+        self.assertGreaterEqual(seen, 5)
+
+
 class ManualPageTest(unittest.TestCase):
     PAGE = built("quorvel.1")
 
