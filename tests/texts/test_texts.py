@@ -147,6 +147,62 @@ class SectionNamesTest(unittest.TestCase):
         self.assertGreaterEqual(seen, 5)
 
 
+def bench_report():
+    """bench/report.py as a module, for its check of the notes."""
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("report", os.path.join(REPO, "bench",
+                                                                         "report.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+class BenchNotesTest(unittest.TestCase):
+    """The benchmark notes are read after many runs: each section quotes the run it is
+    printed with by name, or names the commit it measured (bench/report.py)."""
+
+    def notes(self):
+        with open(os.path.join(REPO, "bench", "notes.md"), encoding="utf-8") as f:
+            return f.read()
+
+    def test_the_notes_keep_the_rules(self):
+        result = run(["python3", os.path.join(REPO, "bench", "report.py"), "--check-notes"])
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+
+    def test_the_check_finds_each_fault(self):
+        report = bench_report()
+        figures = report.run_figures(None)
+        dated = "*Measured at commit 82b382b, before the widget set's rooms.*"
+        for notes, fault in (
+                (f"## A\n\n{dated}\n\nText.\n", None),
+                ("## A\n\nThe floor's PSS was {{floor_pss_kb}} kB in the run above.\n", None),
+                ("## A\n\nText of no run.\n", "neither quotes"),
+                (f"## A\n\n{dated}\n\nAs in the run above.\n", "says \"the run above\""),
+                ("## A\n\nIn the run above {{no_such_figure}}.\n", "is no figure"),
+                ("## A\n\n*Measured at commit 0000000, never.*\n\nText.\n",
+                 "knows no commit 0000000"),
+                (f"## A\n\n{dated}\n\n{{{{floor_pss_kb}}}} kB.\n", "both dated and quoting"),
+                (f"## A\n\n{dated}\n\n### B\n\nUndated.\n", "### B: neither quotes")):
+            with self.subTest(notes=notes):
+                faults = report.check_notes(notes, figures)
+                if fault is None:
+                    self.assertEqual(faults, [])
+                else:
+                    self.assertTrue(any(fault in f for f in faults), faults)
+
+    def test_the_published_notes_are_these_notes_filled_in(self):
+        # docs/benchmarks.md ends with the notes as report.py filled them in from a run:
+        # word for word, each quoted figure some text in its place.
+        with open(os.path.join(REPO, "docs", "benchmarks.md"), encoding="utf-8") as f:
+            published = f.read()
+        notes = self.notes().rstrip()
+        start = published.find(notes.split("\n", 1)[0] + "\n")
+        self.assertGreater(start, 0, "docs/benchmarks.md holds no notes")
+        pattern = "".join("(.+?)" if k % 2 else re.escape(part) for k, part in
+                          enumerate(re.split(r"(\{\{\w+\}\})", notes)))
+        self.assertRegex(published[start:].rstrip(), re.compile("^" + pattern + "$", re.S))
+
+
 class ManualPageTest(unittest.TestCase):
     PAGE = built("quorvel.1")
 
