@@ -5,6 +5,9 @@ soak at a high speed factor needs a picture every few milliseconds, so here one 
 connection reads window contents (XGetImage), lists the top-level windows and their
 owners' process ids (XQueryTree, _NET_WM_PID) and moves the pointer's crossings
 in-process. Watching what a window shows over time is the recorder's work (recorder.py).
+WindowManagerConnection plays a window manager for a test that needs one of its own
+rules (tests/e2e/insisting_wm.py): it hears the clients' map and configure requests
+and their messages to the root, and answers them as it likes.
 """
 
 import ctypes
