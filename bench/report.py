@@ -129,8 +129,9 @@ def run_figures(r):
         "update_before": lambda: f"{UPDATE_INSTRUCTIONS_BEFORE:,}",
         "update_circles": lambda: update_share(upd(), "XCanvas::circle"),
         "update_xdrawarc": lambda: update_share(upd(), "XDrawArc"),
-        "binary_ratio": lambda: "{:.2f}".format(r["binaries"][PACKAGED]["stripped_bytes"] /
-                                                BINARY_BEFORE["stripped_bytes"]),
+        "binary_ratio": lambda: "{:.2f}".format(
+            (r["binaries"].get(PACKAGED) or r["binaries"]["quorvel"])["stripped_bytes"] /
+            BINARY_BEFORE["stripped_bytes"]),
         "shared_objects": lambda: str(len(r["binaries"]["quorvel"]["loaded"])),
         "shared_objects_before": lambda: str(len(BINARY_BEFORE["loaded"])),
     }
