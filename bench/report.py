@@ -1,7 +1,16 @@
 """Turns BUILD/results.json into docs/benchmarks.md and docs/benchmarks.png (gnuplot).
 
 Usage: python3 bench/report.py [RESULTS.json]    (BENCH_DOCS: another folder than docs/)
-The notes in bench/notes.md (the reading of the numbers) are appended as they are.
+       python3 bench/report.py --check-notes      (only checks bench/notes.md, see below)
+
+The notes in bench/notes.md (the reading of the numbers) are appended after the tables.
+A note is written once and read after many runs, so each of its sections (a ## or ###
+heading and what follows it) either reads the run it is printed with, quoting that
+run's figures by name ({{floor_paint_ms}}, filled in from the results; RUN_FIGURES
+lists them), or opens with a line "*Measured at commit abc1234, ...*" naming the tree
+it measured; only a section of the first kind may say "the run above". A section that
+does neither, a name that is not known, or a commit git does not know stops the report,
+so a note can neither go stale silently nor quote a figure of another run as this one's.
 """
 
 import json
@@ -59,6 +68,140 @@ SYSTEM_DLLS = {
     "ole32.dll", "oleaut32.dll", "msvcrt.dll", "ntdll.dll", "comdlg32.dll", "uxtheme.dll",
     "shlwapi.dll", "version.dll", "winmm.dll", "imm32.dll", "ucrtbase.dll",
 }
+
+
+# The heading of a section of the notes, the line that dates a section, and a figure of
+# the run quoted by name.
+NOTE_HEADING = re.compile(r"^#{2,3} ", re.M)
+NOTE_DATED = re.compile(r"^\*Measured at commits? [0-9a-f]{7,40}\b")
+NOTE_COMMIT = re.compile(r"\b[0-9a-f]{7,40}\b")
+NOTE_FIGURE = re.compile(r"\{\{(\w+)\}\}")
+
+
+def mapping_of(figures, base):
+    """The smaps totals of the mapping of the file called `base`, or None."""
+    for path, totals in (figures.get("mappings") or {}).items():
+        if os.path.basename(path) == base:
+            return totals
+    return None
+
+
+def update_share(upd, part):
+    """The inclusive percentage of one update's instructions in the function `part`."""
+    for t in upd.get("top_inclusive") or []:
+        if part in t["function"]:
+            return f"{t['percent']:.0f}%"
+    raise KeyError(f"no {part} among the update's functions")
+
+
+def run_figures(r):
+    """The figures of this run a note may quote, by name, each as a call that gives the
+    text it prints (so the names can be listed without a run: run_figures(None))."""
+    s = lambda: r["start_up"]  # noqa: E731
+    second = lambda: r["second_locale"]["start_up"]  # noqa: E731
+    upd = lambda: r["update"]  # noqa: E731
+    pss_limit = next(limit for _, key, _, _, limit in FLOOR_TARGETS if key == "pss_kb")
+
+    def ticks(kind):
+        return r["load_after"][kind] - r["load_before"][kind]
+
+    def own_file_pss(figures):
+        return mapping_of(figures["quorvel"], "quorvel")["pss"]
+
+    def allowance(figures):
+        return round((pss_limit - 1) * figures[FLOOR]["pss_kb"]["median"])
+
+    def median(figures, name, key, digits):
+        return f"{figures[name][key]['median']:.{digits}f}"
+
+    return {
+        "load_start": lambda: f"{r['load_before']['loadavg'][0]:.2f}",
+        "load_end": lambda: f"{r['load_after']['loadavg'][0]:.2f}",
+        "cpus": lambda: str(r["machine"]["nproc"]),
+        "busy_percent": lambda: "{:.0f}%".format(
+            100 * ticks("busy_ticks") / max(ticks("busy_ticks") + ticks("idle_ticks"), 1)),
+        "floor_paint_ms": lambda: median(s(), FLOOR, "paint_ms", 1),
+        "floor_pss_kb": lambda: median(s(), FLOOR, "pss_kb", 0),
+        "pss_limit": lambda: f"{pss_limit:.2f}",
+        "pss_allowance_kb": lambda: str(allowance(s())),
+        "pss_allowance_kb_second": lambda: str(allowance(second())),
+        "file_pss_kb": lambda: str(own_file_pss(s())),
+        "file_against_allowance": lambda: (
+            "more than that whole allowance, whatever the rest of the program does"
+            if own_file_pss(s()) > allowance(s()) else
+            "within that allowance, which leaves the rest of the program "
+            f"{allowance(s()) - own_file_pss(s())} kB"),
+        "damage_reports": lambda: median(s(), "quorvel", "damage_events", 0),
+        "floor_damage_reports": lambda: median(s(), FLOOR, "damage_events", 0),
+        "update_instructions": lambda: f"{upd()['instructions_per_update']:,.0f}",
+        "update_before": lambda: f"{UPDATE_INSTRUCTIONS_BEFORE:,}",
+        "update_circles": lambda: update_share(upd(), "XCanvas::circle"),
+        "update_xdrawarc": lambda: update_share(upd(), "XDrawArc"),
+        "binary_ratio": lambda: "{:.2f}".format(
+            (r["binaries"].get(PACKAGED) or r["binaries"]["quorvel"])["stripped_bytes"] /
+            BINARY_BEFORE["stripped_bytes"]),
+        "shared_objects": lambda: str(len(r["binaries"]["quorvel"]["loaded"])),
+        "shared_objects_before": lambda: str(len(BINARY_BEFORE["loaded"])),
+    }
+
+
+def commit_known(commit):
+    """Whether git knows `commit`; True outside a git clone (a source package), where
+    nothing can be asked."""
+    if not os.path.exists(os.path.join(REPO, ".git")):
+        return True
+    result = subprocess.run(["git", "-C", REPO, "cat-file", "-e", commit + "^{commit}"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+    return result.returncode == 0
+
+
+def note_sections(text):
+    """(heading, body) of each section of the notes."""
+    starts = [m.start() for m in NOTE_HEADING.finditer(text)]
+    if not starts or text[:starts[0]].strip():
+        raise SystemExit("bench/notes.md: the notes must open with a ## heading")
+    return [(text[a:].split("\n", 1)[0], text[a:b]) for a, b in
+            zip(starts, starts[1:] + [len(text)])]
+
+
+def check_notes(text, figures):
+    """The faults of the notes against the rules above, as sentences; none is a pass."""
+    faults = []
+    for heading, body in note_sections(text):
+        quoted = NOTE_FIGURE.findall(body)
+        opening = body.split("\n", 1)[1].strip().split("\n\n")[0] if "\n" in body else ""
+        dated = NOTE_DATED.match(opening)
+        for name in quoted:
+            if name not in figures:
+                faults.append(f"{heading}: {{{{{name}}}}} is no figure of the run "
+                              f"(known: {', '.join(sorted(figures))})")
+        if quoted and dated:
+            faults.append(f"{heading}: both dated and quoting this run; it is one or the other")
+        elif not quoted and not dated:
+            faults.append(f"{heading}: neither quotes this run's figures nor opens with "
+                          "\"*Measured at commit ...\"")
+        elif dated:
+            faults += [f"{heading}: git knows no commit {commit}"
+                       for commit in NOTE_COMMIT.findall(opening) if not commit_known(commit)]
+        if not quoted and re.search(r"the\s+run\s+above", body):
+            faults.append(f"{heading}: says \"the run above\" but quotes none of its figures")
+    return faults
+
+
+def notes_for(r, text):
+    """The notes with this run's figures in place of their names."""
+    figures = run_figures(r)
+    faults = check_notes(text, figures)
+    if faults:
+        raise SystemExit("bench/notes.md:\n  " + "\n  ".join(faults))
+
+    def figure(match):
+        try:
+            return figures[match.group(1)]()
+        except (KeyError, TypeError, IndexError, ZeroDivisionError) as e:
+            raise SystemExit(f"bench/notes.md quotes {match.group(0)}, which this run did "
+                             f"not measure ({e!r})") from None
+    return NOTE_FIGURE.sub(figure, text)
 
 
 def fmt(s, unit="", digits=1):
@@ -194,6 +337,12 @@ def second_locale_table(r, add):
 
 
 def main():
+    if sys.argv[1:] == ["--check-notes"]:
+        with open(os.path.join(HERE, "notes.md"), encoding="utf-8") as f:
+            faults = check_notes(f.read(), run_figures(None))
+        if faults:
+            raise SystemExit("bench/notes.md:\n  " + "\n  ".join(faults))
+        return
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(BUILD, "results.json")
     with open(path) as f:
         r = json.load(f)
@@ -485,11 +634,9 @@ def main():
         "under `wine` with one wine server kept running for the measurement, taking turns, "
         "timed by the same waiter.")
     add("")
-    notes = os.path.join(HERE, "notes.md")
-    if os.path.exists(notes):
-        with open(notes) as f:
-            add(f.read().rstrip())
-        add("")
+    with open(os.path.join(HERE, "notes.md"), encoding="utf-8") as f:
+        add(notes_for(r, f.read()).rstrip())
+    add("")
 
     os.makedirs(DOCS, exist_ok=True)
     with open(os.path.join(DOCS, "benchmarks.md"), "w") as f:

@@ -10,6 +10,9 @@ cd "$(dirname "$0")/.."
 repo=$(pwd)
 
 ./scripts/deps.sh bench
+# The notes go into the report with this run's figures; a note that neither quotes them
+# nor names the commit it measured stops the run here, not ten minutes later.
+python3 bench/report.py --check-notes
 
 jobs=${JOBS:-2}
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON -DQUORVEL_TESTS=OFF >/dev/null

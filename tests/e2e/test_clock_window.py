@@ -11,6 +11,7 @@ import time
 import unittest
 
 import harness
+import insisting_wm
 from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, START_TIMEOUT, ClockTestCase, artifacts_dir,
                      gaze_at, run, start_openbox, stop_process, wait_for)
 
@@ -131,18 +132,51 @@ class DrawingTest(ClockTestCase):
 
     def test_background_is_the_x_resources_colour(self):
         # The desktop's colours reach X programs as X resources; the window's grey is the
-        # background they give, for every program or for this one by name, and the
-        # classic grey where they give none the server knows.
+        # background they give, for every program or for this one by its name or its
+        # class, the most specific winning, and the classic grey where they give none the
+        # server knows. They come from the server (xrdb) where it holds any, else from
+        # ~/.Xdefaults; the file XENVIRONMENT names goes on top of either.
         self.addCleanup(run, ["xrdb", "-remove"], self.server.env())
-        for resources, face in (
-                ("", 0xC0C0C0),
-                ("*background: #3366cc\n", 0x3366CC),
-                ("*background: #3366cc\nquorvel.background: SeaGreen\n", 0x2E8B57),
-                ("*background: no-such-colour\n", 0xC0C0C0)):
-            with self.subTest(resources=resources):
-                subprocess.run(["xrdb", "-nocpp", "-load", "-"], input=resources.encode(),
-                               env=self.server.env(), check=True, timeout=10)
-                program = self.launch(f"{DAY} 09:05:03")
+        xdefaults = self.server.path(".Xdefaults")
+        self.addCleanup(lambda: os.path.exists(xdefaults) and os.remove(xdefaults))
+        more = self.server.path("more-resources")
+        # (resources loaded with xrdb, or None for none on the server; ~/.Xdefaults, or
+        # None for no such file; the file XENVIRONMENT names, or None; the grey.)
+        for server, home, environment, face in (
+                ("", None, None, 0xC0C0C0),
+                ("*background: #3366cc\n", None, None, 0x3366CC),
+                ("*background: #3366cc\nquorvel.background: SeaGreen\n", None, None, 0x2E8B57),
+                ("*background: no-such-colour\n", None, None, 0xC0C0C0),
+                ("*Background: #3366cc\n", None, None, 0x3366CC),
+                ("Quorvel.background: SeaGreen\n", None, None, 0x2E8B57),
+                ("Quorvel*Background: SeaGreen\n*background: #3366cc\n", None, None, 0x2E8B57),
+                ("quorvel.background: SeaGreen\nQuorvel.Background: #3366cc\n", None, None,
+                 0x2E8B57),
+                ("xterm.background: SeaGreen\nXTerm*Background: SeaGreen\n", None, None,
+                 0xC0C0C0),
+                (None, "quorvel.background: SeaGreen\n", None, 0x2E8B57),
+                (None, "*Background: #3366cc\n", None, 0x3366CC),
+                ("*background: #3366cc\n", "quorvel.background: SeaGreen\n", None, 0x3366CC),
+                (None, "*background: #3366cc\n", "Quorvel.background: SeaGreen\n", 0x2E8B57),
+                ("*background: #3366cc\n", None, "quorvel.background: SeaGreen\n", 0x2E8B57)):
+            with self.subTest(server=server, xdefaults=home, xenvironment=environment):
+                if server is None:
+                    run(["xrdb", "-remove"], self.server.env())
+                else:
+                    subprocess.run(["xrdb", "-nocpp", "-load", "-"], input=server.encode(),
+                                   env=self.server.env(), check=True, timeout=10)
+                if home is None:
+                    if os.path.exists(xdefaults):
+                        os.remove(xdefaults)
+                else:
+                    with open(xdefaults, "w") as f:
+                        f.write(home)
+                extra = {}
+                if environment is not None:
+                    with open(more, "w") as f:
+                        f.write(environment)
+                    extra["XENVIRONMENT"] = more
+                program = self.launch(f"{DAY} 09:05:03", extra_env=extra)
                 image = program.client_image()
                 # A strip, the grey between the eyes, a corner of a white's box.
                 for point in ((3, 170), (212, 88), (10, 10)):
@@ -369,6 +403,97 @@ class ComposeTest(ClockTestCase):
                     self.assertEqual(re.sub(r"[0-9]", "", text), character,
                                      f"the field's text after {' '.join(keys)}: {text!r}")
                     program.stop()
+
+
+class InsistingWindowManagerTest(ClockTestCase):
+    """Against a window manager that keeps its own rule for the window (insisting_wm.py):
+    the program asks for its own size back a few times, then leaves the window as the
+    manager keeps it, rather than the two taking turns for ever."""
+
+    SCREEN = (800, 600)
+    # Where the window maps, centred by its client size.
+    PLACE = ((800 - CLIENT_WIDTH) // 2, (600 - CLIENT_HEIGHT) // 2)
+    # How long the program must ask nothing more to have given up (it waits a second
+    # before it asks for a size back), how long it may take to get there, and how many
+    # requests make "a few".
+    QUIET_SECONDS = 2.5
+    GIVE_UP_TIMEOUT = 15.0
+    FEW = 5
+    FACE = 0xC0C0C0
+
+    def manager(self, server, mode):
+        """insisting_wm.py in `mode` on `server`, and a reader of the requests it has
+        heard so far."""
+        log = server.path(f"wm-{mode}.log")
+        with open(log, "w") as out:
+            wm = subprocess.Popen([sys.executable, insisting_wm.__file__, mode,
+                                   server.display], stdout=out, stderr=subprocess.STDOUT,
+                                  stdin=subprocess.DEVNULL, start_new_session=True,
+                                  preexec_fn=harness.die_with_test)
+        self.addCleanup(stop_process, wm)
+
+        def said():
+            with open(log) as f:
+                return f.read().splitlines()
+        wait_for(lambda: "ready" in said() or wm.poll() is not None, "the window manager",
+                 START_TIMEOUT)
+        self.assertIsNone(wm.poll(), f"insisting_wm.py {mode} ended: {said()}")
+        return wm, lambda: [line for line in said() if line != "ready"]
+
+    def wait_until_quiet(self, mode, requests):
+        start = quiet_since = time.monotonic()
+        seen = 0
+        while time.monotonic() - quiet_since < self.QUIET_SECONDS:
+            if len(requests()) != seen:
+                quiet_since, seen = time.monotonic(), len(requests())
+            if time.monotonic() - start > self.GIVE_UP_TIMEOUT:
+                self.fail_with_screenshot(
+                    f"against {mode} the program asked {seen} times in "
+                    f"{self.GIVE_UP_TIMEOUT:.0f} s and goes on asking: {requests()[-4:]}",
+                    f"-{mode}")
+            time.sleep(0.1)
+        return requests()
+
+    def test_asks_a_few_times_then_leaves_the_window_as_the_manager_keeps_it(self):
+        own = insisting_wm.OWN_SIZES
+        # The manager's rule, and the window's (x, y, width, height) as it keeps it once
+        # the program has stopped asking, from the requests it heard.
+        for mode, kept in (
+                ("maximised", lambda asks: (0, 0) + self.SCREEN),
+                ("fullscreen", lambda asks: (0, 0) + self.SCREEN),
+                ("alternate", lambda asks: self.PLACE + own[len(asks) % 2]),
+                ("reapply", lambda asks: self.PLACE + own[0])):
+            with self.subTest(manager=mode):
+                # A server each: a manager that goes on holds its screen until the end.
+                server = self.extra_server(*self.SCREEN)
+                wm, requests = self.manager(server, mode)
+                program = self.launch(f"{DAY} 09:05:03", server=server)
+                asks = self.wait_until_quiet(mode, requests)
+                self.assertGreaterEqual(len(asks), 1, "the program never asked for its size")
+                self.assertLessEqual(len(asks), self.FEW, f"it asked this often: {asks}")
+                x, y, width, height = kept(asks)
+                self.assertEqual(program.geometry()[:4], (x, y, width, height),
+                                 f"where the window is after {asks}")
+                # What the user sees holds still, at the manager's size: the eyes at the
+                # top left and the background to the window's far corner, no further.
+                screens = []
+                for _ in range(3):
+                    screens.append(server.screenshot())
+                    time.sleep(0.5)
+                if any(other != screens[0] for other in screens[1:]):
+                    self.fail_with_screenshot(f"the window still changes against {mode}",
+                                              f"-{mode}-moving")
+                screen = screens[-1]
+                client = screen.crop(x, y, CLIENT_WIDTH, CLIENT_HEIGHT)
+                self.assertEqual(harness.describe_pupils(client),
+                                 harness.expected_pupils(*gaze_at(9, 5)))
+                self.assertEqual(hex(screen.at(x + width - 1, y + height - 1)), hex(self.FACE))
+                for outside in ((x + width, y + height - 1), (x + width - 1, y + height)):
+                    if outside[0] < self.SCREEN[0] and outside[1] < self.SCREEN[1]:
+                        self.assertNotEqual(hex(screen.at(*outside)), hex(self.FACE),
+                                            f"the window reaches {outside}")
+                program.stop()
+                stop_process(wm)
 
 
 class ReadmeScreenshotTest(ClockTestCase):

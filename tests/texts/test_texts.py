@@ -72,6 +72,144 @@ def setUpModule():
     harness.need("man", "lexgrog", "appstreamcli", "desktop-file-validate")
 
 
+def readme():
+    with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
+        return f.read()
+
+
+class ReadmeLayoutTest(unittest.TestCase):
+    """The README's "Layout of the code", which CONTRIBUTING.md sends newcomers to: each
+    folder it names is there, and each folder that holds the tree's files is named."""
+
+    # Where a newcomer looks for a folder's job: the top of the tree, and the folders
+    # whose every subfolder has a job of its own.
+    LISTED_BELOW = ("", "src", "src/platform", "src/platform/x11", "tests", "packaging",
+                    "tools")
+
+    def layout(self):
+        block = re.search(r"^## Layout of the code\n+```\n(.*?)^```$", readme(),
+                          re.M | re.S).group(1)
+        named, parent = [], None
+        for line in block.splitlines():
+            m = re.match(r"^(\S+/) ", line) or re.match(r"^(\S+/)$", line)
+            sub = re.match(r"^  (\S+/) ", line)
+            if m:
+                parent = m.group(1).rstrip("/")
+                named.append(parent)
+            elif sub:
+                named.append(f"{parent}/{sub.group(1).rstrip('/')}")
+        return named
+
+    def test_names_every_folder_and_only_folders_that_are_there(self):
+        named = self.layout()
+        for path in named:
+            with self.subTest(named=path):
+                self.assertTrue(os.path.isdir(os.path.join(REPO, path)), f"{path} is not there")
+        tracked = run(["git", "ls-files"], cwd=REPO).stdout.splitlines()
+        folders = {os.path.dirname(f) for f in tracked}
+        for above in self.LISTED_BELOW:
+            children = sorted({f[len(above) + 1 if above else 0:].split("/")[0]
+                               for f in folders if f and f != above and (f + "/").startswith(
+                                   above + "/" if above else "")})
+            for child in children:
+                path = f"{above}/{child}" if above else child
+                if child.startswith(".") or path in self.LISTED_BELOW:
+                    continue
+                with self.subTest(folder=path):
+                    # A folder is named itself or through the subfolders the layout lists.
+                    self.assertTrue(any(n == path or n.startswith(path + "/") for n in named),
+                                    f"the layout does not name {path}/")
+
+
+class SectionNamesTest(unittest.TestCase):
+    """The README's sections that the other texts send readers to are there by that name:
+    a heading, or the bold words a paragraph opens with."""
+
+    TEXTS = ("CONTRIBUTING.md", "docs/desktops.md", "docs/reliability.md", "NEWS.md",
+             "packaging/linux/quorvel.1.in")
+
+    def named_sections(self, text):
+        """The sections `text` names as the README's: 'the README's "A" and "B"', 'the
+        README's section "A"', and the manual page's '\\(lqA\\(rq of the README'."""
+        text = re.sub(r"\s+", " ", text.replace("\\(lq", '"').replace("\\(rq", '"'))
+        found = []
+        for refs in re.findall(r'README\'s (?:section )?("[^"]+"(?: and "[^"]+")*)', text):
+            found += re.findall(r'"([^"]+)"', refs)
+        found += re.findall(r'"([^"]+)" of the README', text)
+        return found
+
+    def test_each_named_section_is_there(self):
+        text = readme()
+        sections = set(re.findall(r"^#+ (.+)$", text, re.M)) | set(
+            re.findall(r"^\*\*(.+?)\.\*\*", text, re.M))
+        seen = 0
+        for name in self.TEXTS:
+            with open(os.path.join(REPO, name), encoding="utf-8") as f:
+                named = self.named_sections(f.read())
+            for section in named:
+                seen += 1
+                with self.subTest(text=name, section=section):
+                    self.assertIn(section, sections)
+        # CONTRIBUTING.md alone names five; a pattern that finds none checks nothing.
+        self.assertGreaterEqual(seen, 5)
+
+
+def bench_report():
+    """bench/report.py as a module, for its check of the notes."""
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("report", os.path.join(REPO, "bench",
+                                                                         "report.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+class BenchNotesTest(unittest.TestCase):
+    """The benchmark notes are read after many runs: each section quotes the run it is
+    printed with by name, or names the commit it measured (bench/report.py)."""
+
+    def notes(self):
+        with open(os.path.join(REPO, "bench", "notes.md"), encoding="utf-8") as f:
+            return f.read()
+
+    def test_the_notes_keep_the_rules(self):
+        result = run(["python3", os.path.join(REPO, "bench", "report.py"), "--check-notes"])
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+
+    def test_the_check_finds_each_fault(self):
+        report = bench_report()
+        figures = report.run_figures(None)
+        dated = "*Measured at commit 82b382b, before the widget set's rooms.*"
+        for notes, fault in (
+                (f"## A\n\n{dated}\n\nText.\n", None),
+                ("## A\n\nThe floor's PSS was {{floor_pss_kb}} kB in the run above.\n", None),
+                ("## A\n\nText of no run.\n", "neither quotes"),
+                (f"## A\n\n{dated}\n\nAs in the run above.\n", "says \"the run above\""),
+                ("## A\n\nIn the run above {{no_such_figure}}.\n", "is no figure"),
+                ("## A\n\n*Measured at commit 0000000, never.*\n\nText.\n",
+                 "knows no commit 0000000"),
+                (f"## A\n\n{dated}\n\n{{{{floor_pss_kb}}}} kB.\n", "both dated and quoting"),
+                (f"## A\n\n{dated}\n\n### B\n\nUndated.\n", "### B: neither quotes")):
+            with self.subTest(notes=notes):
+                faults = report.check_notes(notes, figures)
+                if fault is None:
+                    self.assertEqual(faults, [])
+                else:
+                    self.assertTrue(any(fault in f for f in faults), faults)
+
+    def test_the_published_notes_are_these_notes_filled_in(self):
+        # docs/benchmarks.md ends with the notes as report.py filled them in from a run:
+        # word for word, each quoted figure some text in its place.
+        with open(os.path.join(REPO, "docs", "benchmarks.md"), encoding="utf-8") as f:
+            published = f.read()
+        notes = self.notes().rstrip()
+        start = published.find(notes.split("\n", 1)[0] + "\n")
+        self.assertGreater(start, 0, "docs/benchmarks.md holds no notes")
+        pattern = "".join("(.+?)" if k % 2 else re.escape(part) for k, part in
+                          enumerate(re.split(r"(\{\{\w+\}\})", notes)))
+        self.assertRegex(published[start:].rstrip(), re.compile("^" + pattern + "$", re.S))
+
+
 class ManualPageTest(unittest.TestCase):
     PAGE = built("quorvel.1")
 

@@ -5,10 +5,14 @@ soak at a high speed factor needs a picture every few milliseconds, so here one 
 connection reads window contents (XGetImage), lists the top-level windows and their
 owners' process ids (XQueryTree, _NET_WM_PID) and moves the pointer's crossings
 in-process. Watching what a window shows over time is the recorder's work (recorder.py).
+WindowManagerConnection plays a window manager for a test that needs one of its own
+rules (tests/e2e/insisting_wm.py): it hears the clients' map and configure requests
+and their messages to the root, and answers them as it likes.
 """
 
 import ctypes
 import ctypes.util
+import select
 
 _lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 
@@ -107,6 +111,60 @@ _lib.XDestroyWindow.argtypes = [ctypes.c_void_p, Window]
 _lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 _lib.XSetErrorHandler.restype = ctypes.c_void_p
 _lib.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
+
+_lib.XSelectInput.argtypes = [ctypes.c_void_p, Window, ctypes.c_long]
+_lib.XConnectionNumber.argtypes = [ctypes.c_void_p]
+_lib.XPending.argtypes = [ctypes.c_void_p]
+_lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+_lib.XMapWindow.argtypes = [ctypes.c_void_p, Window]
+_lib.XMoveResizeWindow.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int,
+                                   ctypes.c_uint, ctypes.c_uint]
+_lib.XMoveWindow.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int]
+_lib.XChangeProperty.argtypes = [ctypes.c_void_p, Window, Atom, Atom, ctypes.c_int,
+                                 ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+_lib.XFlush.argtypes = [ctypes.c_void_p]
+
+
+class _XAnyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p), ("window", Window)]
+
+
+class _XMapRequestEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p), ("parent", Window),
+                ("window", Window)]
+
+
+class _XConfigureRequestEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p), ("parent", Window),
+                ("window", Window), ("x", ctypes.c_int), ("y", ctypes.c_int),
+                ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("above", Window), ("detail", ctypes.c_int),
+                ("value_mask", ctypes.c_ulong)]
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p), ("window", Window),
+                ("message_type", Atom), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("any", _XAnyEvent), ("map_request", _XMapRequestEvent),
+                ("configure_request", _XConfigureRequestEvent),
+                ("client_message", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+MAP_REQUEST = 20
+CONFIGURE_REQUEST = 23
+CLIENT_MESSAGE = 33
+CW_X = 1 << 0
+CW_Y = 1 << 1
+CW_WIDTH = 1 << 2
+CW_HEIGHT = 1 << 3
 
 _errors = []
 
@@ -252,3 +310,80 @@ class Connection:
         _lib.XSync(self.display, 0)
         _lib.XDestroyWindow(self.display, window)
         _lib.XSync(self.display, 0)
+
+
+class WindowManagerConnection(Connection):
+    """A connection that manages the screen's top-level windows, as a window manager does:
+    it takes the root's substructure redirection, so the clients' map and configure
+    requests and their messages to the root come to it instead of taking effect. For
+    tests that play a window manager of their own; it frames nothing."""
+
+    def __init__(self, display_name):
+        super().__init__(display_name)
+        substructure_redirect, substructure_notify = 1 << 20, 1 << 19
+        del _errors[:]
+        _lib.XSelectInput(self.display, self.root, substructure_redirect | substructure_notify)
+        _lib.XSync(self.display, 0)
+        if _errors:
+            raise RuntimeError("another window manager holds the screen")
+
+    def atom(self, name):
+        return _lib.XInternAtom(self.display, name.encode(), 0)
+
+    def next_event(self, timeout):
+        """The next event as (type, fields), or None once `timeout` seconds pass first.
+        MapRequest gives its window; ConfigureRequest its window, x, y, width, height and
+        value mask; ClientMessage its window, message type and five data longs."""
+        if not _lib.XPending(self.display):
+            if not select.select([_lib.XConnectionNumber(self.display)], [], [], timeout)[0]:
+                return None
+            if not _lib.XPending(self.display):
+                return None
+        event = _XEvent()
+        _lib.XNextEvent(self.display, ctypes.byref(event))
+        kind = event.any.type
+        if kind == MAP_REQUEST:
+            return kind, {"window": event.map_request.window}
+        if kind == CONFIGURE_REQUEST:
+            e = event.configure_request
+            return kind, {"window": e.window, "x": e.x, "y": e.y, "width": e.width,
+                          "height": e.height, "value_mask": e.value_mask}
+        if kind == CLIENT_MESSAGE:
+            e = event.client_message
+            return kind, {"window": e.window, "message_type": e.message_type,
+                          "data": [e.data[i] & 0xFFFFFFFFFFFFFFFF for i in range(5)]}
+        return kind, {"window": event.any.window}
+
+    def map(self, window):
+        _lib.XMapWindow(self.display, window)
+        _lib.XFlush(self.display)
+
+    def move_resize(self, window, x, y, width, height):
+        _lib.XMoveResizeWindow(self.display, window, x, y, width, height)
+        _lib.XFlush(self.display)
+
+    def move(self, window, x, y):
+        _lib.XMoveWindow(self.display, window, x, y)
+        _lib.XFlush(self.display)
+
+    def set_atoms(self, window, name, atoms):
+        """Writes the property `name` of `window` as a list of atoms (type ATOM)."""
+        xa_atom, prop_mode_replace = 4, 0
+        values = (ctypes.c_ulong * max(len(atoms), 1))(*atoms)
+        _lib.XChangeProperty(self.display, window, self.atom(name), xa_atom, 32,
+                             prop_mode_replace, values, len(atoms))
+        _lib.XFlush(self.display)
+
+    def atoms_of(self, window, name):
+        values, fmt = self._property(window, self.atom(name))
+        return values if fmt == 32 else []
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window in its parent."""
+        attributes = _XWindowAttributes()
+        if not _lib.XGetWindowAttributes(self.display, window, ctypes.byref(attributes)):
+            return None
+        return attributes.x, attributes.y, attributes.width, attributes.height
+
+    def screen_size(self):
+        return self.geometry(self.root)[2:]

@@ -1,14 +1,19 @@
 #include "platform/x11/connection.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <map>
+#include <string>
 
 namespace x11 {
 
@@ -91,12 +96,63 @@ void internAtoms(Display* display, Atoms& atoms) {
   }
 }
 
-// The desktop's background colour where its X resources give one (`*background`, or
-// `quorvel.background` for this program alone); the classic grey otherwise.
+// The user's home folder, as Xlib finds it for ~/.Xdefaults: HOME, else the password
+// entry's.
+std::string homeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return home;
+  }
+  const passwd* entry = getpwuid(getuid());
+  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+// The user's X resources, from the sources every Xlib program reads: the server's
+// RESOURCE_MANAGER (what xrdb loads) where it is set, else ~/.Xdefaults; then, taking
+// precedence, the file XENVIRONMENT names, else ~/.Xdefaults-HOST. Null where none holds
+// any.
+XrmDatabase userResources(Display* display) {
+  XrmInitialize();
+  const std::string home = homeFolder();
+  XrmDatabase resources = nullptr;
+  if (const char* loaded = XResourceManagerString(display)) {
+    resources = XrmGetStringDatabase(loaded);
+  } else if (!home.empty()) {
+    resources = XrmGetFileDatabase((home + "/.Xdefaults").c_str());
+  }
+  std::string overrides;
+  if (const char* named = std::getenv("XENVIRONMENT")) {
+    overrides = named;
+  } else if (char host[256]; !home.empty() && gethostname(host, sizeof host) == 0) {
+    host[sizeof host - 1] = '\0';
+    overrides = home + "/.Xdefaults-" + host;
+  }
+  if (!overrides.empty()) {
+    if (XrmDatabase more = XrmGetFileDatabase(overrides.c_str())) {
+      XrmMergeDatabases(more, &resources);
+    }
+  }
+  return resources;
+}
+
+// The desktop's background colour where its X resources give one; the classic grey
+// otherwise. Asked by the program's instance name and its class, as X programs are, so
+// `quorvel.background`, `Quorvel.background`, `*background` and `*Background` all count
+// and the most specific of them wins.
 core::Rgb resourceBackground(Display* display, Colormap colormap) {
-  const char* value = XGetDefault(display, "quorvel", "background");
+  XrmDatabase resources = userResources(display);
+  std::string value;
+  char* type = nullptr;
+  XrmValue found{};
+  if (resources != nullptr &&
+      XrmGetResource(resources, "quorvel.background", "Quorvel.Background", &type, &found) &&
+      found.addr != nullptr) {
+    value.assign(found.addr, strnlen(found.addr, found.size));
+  }
+  if (resources != nullptr) {
+    XrmDestroyDatabase(resources);
+  }
   XColor colour{};
-  if (value == nullptr || XParseColor(display, colormap, value, &colour) == 0) {
+  if (value.empty() || XParseColor(display, colormap, value.c_str(), &colour) == 0) {
     return 0xC0C0C0;
   }
   return (static_cast<core::Rgb>(colour.red >> 8) << 16) |

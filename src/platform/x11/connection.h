@@ -77,8 +77,9 @@ class Connection {
   // The pixel value of `rgb` on the default visual.
   unsigned long pixel(core::Rgb rgb);
 
-  // The grey the program has always shown as the button face: the "background" X
-  // resource where the desktop sets one, else #C0C0C0.
+  // The button face: the "background" X resource where the desktop sets one, so the
+  // clock takes the desktop's colours as other X programs do, else #C0C0C0, a neutral
+  // grey on which the whites and their outlines both show.
   core::Rgb buttonFace() const { return buttonFace_; }
 
   // WM_CLASS and the icon name of every window the program makes.

@@ -1,6 +1,8 @@
 // Keeps a window of fixed size at that size where a window manager enlarges it anyway:
 // asks it to leave an enlarging state, and asks for the size back after a resize outside
-// one. Asks once per change, so a manager that refuses keeps its way.
+// one. Asks once per change, and stops asking after a few requests in a row that did not
+// hold, so a manager that refuses, or grants and then re-applies its own rule, keeps its
+// way and the two never take turns without end.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -30,6 +32,10 @@ class SizeKeeper {
 
  private:
   void askForFixedSize();
+  // Whether one more request may go to the window manager; counts it if so.
+  bool mayAsk();
+  // Clears the count of requests once the window has held its own size for a while.
+  void watchHold();
 
   Connection& connection_;
   EventLoop& loop_;
@@ -42,6 +48,10 @@ class SizeKeeper {
   unsigned enlarged_ = 0;
   // The last size given outside an enlarging state that the window asked to leave.
   core::Size askedAway_;
+  // Requests in a row since the window last held its own size, and whether it is
+  // holding it now.
+  int unheld_ = 0;
+  bool holding_ = false;
 };
 
 }  // namespace x11
