@@ -312,6 +312,33 @@ class ErrorBoxTest(unittest.TestCase):
                 else:
                     self.assertEqual(probe.exit_code(), 0)
 
+    def test_a_box_destroyed_by_another_client_is_a_cancel(self):
+        # xdotool's windowclose destroys the box outright, as a misbehaving tool could. A
+        # box that is gone has been closed: the program ends with 0, whether the box came
+        # at start-up or over the shown window.
+        for mode, shown in [("show", False), ("tick", True)]:
+            with self.subTest(mode=mode), self.probe(mode) as probe:
+                if shown:
+                    SERVER.window(PROBE_CAPTION)
+                    probe.process.send_signal(signal.SIGUSR1)
+                SERVER.run("xdotool", "windowclose", SERVER.window(self.title))
+                self.assertEqual(probe.exit_code(), 0)
+                if not shown:
+                    self.assertEqual(SERVER.windows(PROBE_CAPTION), [], "the form showed")
+
+    def test_closing_the_window_while_the_box_is_open_ends_the_program(self):
+        # The user asked the program to end: it does, box and all, with 0, as Cancel does.
+        closes = [("a taskbar's Close", SERVER.ask_window_manager_to_close),
+                  ("xdotool windowclose", lambda window: SERVER.run("xdotool", "windowclose",
+                                                                    window))]
+        for what, close in closes:
+            with self.subTest(close=what), self.probe("tick") as probe:
+                window = SERVER.window(PROBE_CAPTION)
+                probe.process.send_signal(signal.SIGUSR1)
+                SERVER.window(self.title)
+                close(window)
+                self.assertEqual(probe.exit_code(), 0, f"exit code after {what}")
+
     def test_failed_creation_ends_with_217_after_ok_and_0_after_cancel(self):
         for keys, code in [(("Return",), 217), (("o",), 217), (("Escape",), 0),
                            (("alt+F4",), 0), (("Tab", "Return"), 0)]:

@@ -1,8 +1,10 @@
 // The modal error box: a window of its own that takes the program's input while it is
 // open, answered with the keyboard as a message box is (Return, Space, Tab, Esc, the O
-// of OK), with the mouse, or by the window manager's close button. The rest of the
-// program carries on meanwhile: its windows repaint and its timers tick, since the box
-// runs the program's own event loop rather than a loop of its own.
+// of OK), with the mouse, or by the window manager's close button. A box that another
+// client destroys has been closed too, and a program that ends meanwhile (its window was
+// closed) takes the box with it. The rest of the program carries on while it is open:
+// its windows repaint and its timers tick, since the box runs the program's own event
+// loop rather than a loop of its own.
 #include "platform/x11/error_box/error_box.h"
 
 #include <X11/Xutil.h>
@@ -30,11 +32,12 @@ using Answer = ui::WidgetSet::Answer;
 class ErrorBox final : public EventTarget {
  public:
   ErrorBox(Connection& connection, EventLoop& loop, Clipboard& clipboard, Window owner,
-           core::Rect monitor, std::string_view title, std::string_view text)
+           core::Rect monitor, std::string_view title, std::string_view text, const bool& quitting)
       : connection_(connection),
         loop_(loop),
         clipboard_(clipboard),
         owner_(owner),
+        quitting_(quitting),
         report_(errorBoxReport(title, text)),
         shown_(validUtf8(text)),
         font_(openDialogFont(connection, shown_)) {
@@ -58,7 +61,9 @@ class ErrorBox final : public EventTarget {
     loop_.setModal(modalBefore_);
     loop_.remove(window_);
     Display* display = connection_.display();
-    XDestroyWindow(display, window_);
+    if (!gone_) {
+      XDestroyWindow(display, window_);
+    }
     XFreePixmap(display, picture_);
     // A window manager gives the keyboard back to the box's owner; without one, the
     // program does.
@@ -80,7 +85,7 @@ class ErrorBox final : public EventTarget {
     show();
     XMapRaised(connection_.display(), window_);
     XFlush(connection_.display());
-    loop_.runUntil([this] { return answered_; });
+    loop_.runUntil([this] { return answered_ || quitting_; });
     return answer_;
   }
 
@@ -109,6 +114,12 @@ class ErrorBox final : public EventTarget {
         break;
       case MapNotify:
         askForFocus(connection_, window_, owner_, managed_);
+        break;
+      case DestroyNotify:
+        if (event.xdestroywindow.window == window_) {
+          gone_ = true;
+          answer(Answer::Cancel);
+        }
         break;
       case ClientMessage:
         if (event.xclient.message_type == connection_.atoms().wmProtocols &&
@@ -214,6 +225,7 @@ class ErrorBox final : public EventTarget {
   EventLoop& loop_;
   Clipboard& clipboard_;
   Window owner_;
+  const bool& quitting_;
   // Ctrl+C copies the text as it was given; the screen shows it as UTF-8.
   std::string report_;
   std::string shown_;
@@ -226,6 +238,7 @@ class ErrorBox final : public EventTarget {
   ErrorBoxState state_;
   bool tracking_ = false;
   bool managed_ = false;
+  bool gone_ = false;
   bool answered_ = false;
   Answer answer_ = Answer::Cancel;
 };
@@ -233,8 +246,9 @@ class ErrorBox final : public EventTarget {
 }  // namespace
 
 Answer showErrorBox(Connection& connection, EventLoop& loop, Clipboard& clipboard, Window owner,
-                    core::Rect monitor, std::string_view title, std::string_view text) {
-  ErrorBox box(connection, loop, clipboard, owner, monitor, title, text);
+                    core::Rect monitor, std::string_view title, std::string_view text,
+                    const bool& quitting) {
+  ErrorBox box(connection, loop, clipboard, owner, monitor, title, text, quitting);
   return box.run();
 }
 

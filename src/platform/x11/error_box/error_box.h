@@ -20,10 +20,11 @@ class EventLoop;
 class Clipboard;
 
 // Shows the box centred on `monitor`, transient for `owner` where it is not None, and
-// runs the event loop until it is answered. Timers tick and other windows repaint while
-// it is open; they take no input.
+// runs the event loop until it is answered, closed or destroyed (both Cancel), or until
+// `quitting` turns true (the program is ending, as when its window was closed: Cancel
+// too). Timers tick and other windows repaint while it is open; they take no input.
 ui::WidgetSet::Answer showErrorBox(Connection& connection, EventLoop& loop, Clipboard& clipboard,
                                    Window owner, core::Rect monitor, std::string_view title,
-                                   std::string_view text);
+                                   std::string_view text, const bool& quitting);
 
 }  // namespace x11
