@@ -192,6 +192,21 @@ class ErrorBoxTest(unittest.TestCase):
                 SERVER.keys(box, "Escape")
                 self.assertEqual(probe.exit_code(), 0)
 
+    def test_the_focus_and_default_marks_show_the_button_return_presses(self):
+        # Return presses the focused button, so it is the one drawn as the default too.
+        with self.probe("show") as probe:
+            box = SERVER.window(self.title)
+            for keys, marked in [((), "OK"), (("Tab",), "Cancel"), (("Right",), "OK"),
+                                 (("shift+Tab",), "Cancel")]:
+                with self.subTest(keys=keys):
+                    SERVER.keys(box, *keys)
+                    seen = errorbox_screen.read_box(self, SERVER, box)
+                    for mark in ("focused", "default"):
+                        self.assertEqual([b["caption"] for b in seen["buttons"] if b[mark]],
+                                         [marked], f"buttons {mark}: {seen['buttons']}")
+            SERVER.keys(box, "Return")
+            self.assertEqual(probe.exit_code(), 0, "Return pressed the marked Cancel")
+
     def test_text_is_antialiased(self):
         # Xft draws the letters' edges in greys between ink and page; the X server's own
         # fonts, which the box falls back to without Xft, draw only ink.

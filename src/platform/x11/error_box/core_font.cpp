@@ -35,15 +35,12 @@ class CoreFont : public DialogFont {
  public:
   explicit CoreFont(Connection& connection)
       : connection_(connection),
-        gc_(XCreateGC(connection.display(), connection.root(), 0, nullptr)) {}
+        gc_(XCreateGC(connection.display(), connection.root(), 0, nullptr)) {
+    XSetForeground(connection.display(), gc_, connection.pixel(0x000000));
+  }
   ~CoreFont() override { XFreeGC(connection_.display(), gc_); }
 
  protected:
-  GC gcFor(core::Rgb colour) {
-    XSetForeground(connection_.display(), gc_, connection_.pixel(colour));
-    return gc_;
-  }
-
   Connection& connection_;
   GC gc_;
 };
@@ -74,14 +71,12 @@ class Latin1Font final : public CoreFont {
     return XTextWidth(font_, text.data(), static_cast<int>(text.size()));
   }
 
-  void draw(Drawable target, int x, int baseline, std::string_view utf8,
-            core::Rgb colour) override {
-    if (font_ == nullptr) {
-      return;
+  void draw(Drawable target, int x, int baseline, std::string_view utf8) override {
+    if (font_ != nullptr) {
+      const std::string text = latin1FromUtf8(utf8);
+      XDrawString(connection_.display(), target, gc_, x, baseline, text.data(),
+                  static_cast<int>(text.size()));
     }
-    const std::string text = latin1FromUtf8(utf8);
-    XDrawString(connection_.display(), target, gcFor(colour), x, baseline, text.data(),
-                static_cast<int>(text.size()));
   }
 
  private:
@@ -104,9 +99,8 @@ class LocaleFontSet final : public CoreFont {
     return Xutf8TextEscapement(set_, utf8.data(), static_cast<int>(utf8.size()));
   }
 
-  void draw(Drawable target, int x, int baseline, std::string_view utf8,
-            core::Rgb colour) override {
-    Xutf8DrawString(connection_.display(), target, set_, gcFor(colour), x, baseline, utf8.data(),
+  void draw(Drawable target, int x, int baseline, std::string_view utf8) override {
+    Xutf8DrawString(connection_.display(), target, set_, gc_, x, baseline, utf8.data(),
                     static_cast<int>(utf8.size()));
   }
 

@@ -8,8 +8,6 @@
 #include <memory>
 #include <string_view>
 
-#include "core/colour.h"
-
 namespace x11 {
 
 class Connection;
@@ -25,10 +23,9 @@ class DialogFont {
   // How far `utf8` advances the pen.
   virtual int width(std::string_view utf8) = 0;
 
-  // Draws `utf8` on `target` (a drawable of the screen's visual and depth) with its
-  // baseline's left end at (x, baseline).
-  virtual void draw(Drawable target, int x, int baseline, std::string_view utf8,
-                    core::Rgb colour) = 0;
+  // Draws `utf8` in black on `target` (a drawable of the screen's visual and depth) with
+  // its baseline's left end at (x, baseline).
+  virtual void draw(Drawable target, int x, int baseline, std::string_view utf8) = 0;
 };
 
 // The box's 14-pixel sans-serif font: Xft's where it loads, else a core font that can

@@ -2,8 +2,6 @@
 // regular weight and upright, matched by fontconfig as the user has configured it
 // (antialiasing, hinting, substitutions). Every call goes through xftLibrary()'s
 // pointers; the library is opened by the first box, not by the program's start.
-#include <map>
-
 #include "platform/x11/connection.h"
 #include "platform/x11/error_box/dialog_font.h"
 #include "platform/x11/error_box/xft_library.h"
@@ -16,14 +14,12 @@ constexpr double kPixelSize = 14.0;
 
 class XftDialogFont final : public DialogFont {
  public:
-  XftDialogFont(Connection& connection, const XftLibrary& xft, XftFont* font)
-      : connection_(connection), xft_(xft), font_(font) {}
+  XftDialogFont(Connection& connection, const XftLibrary& xft, XftFont* font, XftColor ink)
+      : connection_(connection), xft_(xft), font_(font), ink_(ink) {}
 
   ~XftDialogFont() override {
     Display* display = connection_.display();
-    for (auto& [rgb, colour] : colours_) {
-      xft_.colorFree(display, connection_.visual(), connection_.colormap(), &colour);
-    }
+    xft_.colorFree(display, connection_.visual(), connection_.colormap(), &ink_);
     if (draw_ != nullptr) {
       xft_.drawDestroy(draw_);
     }
@@ -39,7 +35,7 @@ class XftDialogFont final : public DialogFont {
     return extents.xOff;
   }
 
-  void draw(Drawable target, int x, int baseline, std::string_view utf8, core::Rgb rgb) override {
+  void draw(Drawable target, int x, int baseline, std::string_view utf8) override {
     if (draw_ == nullptr || drawable_ != target) {
       if (draw_ != nullptr) {
         xft_.drawDestroy(draw_);
@@ -48,11 +44,9 @@ class XftDialogFont final : public DialogFont {
                               connection_.colormap());
       drawable_ = target;
     }
-    const XftColor* colour = colourOf(rgb);
-    if (draw_ == nullptr || colour == nullptr) {
-      return;
+    if (draw_ != nullptr) {
+      xft_.drawStringUtf8(draw_, &ink_, font_, x, baseline, bytes(utf8), length(utf8));
     }
-    xft_.drawStringUtf8(draw_, colour, font_, x, baseline, bytes(utf8), length(utf8));
   }
 
  private:
@@ -61,29 +55,12 @@ class XftDialogFont final : public DialogFont {
   }
   static int length(std::string_view utf8) { return static_cast<int>(utf8.size()); }
 
-  const XftColor* colourOf(core::Rgb rgb) {
-    if (auto found = colours_.find(rgb); found != colours_.end()) {
-      return &found->second;
-    }
-    // 8 bits a channel to Xft's 16: 0xAB becomes 0xABAB, so white stays full white.
-    const auto channel = [rgb](int shift) {
-      return static_cast<unsigned short>(((rgb >> shift) & 0xFF) * 0x101);
-    };
-    const XRenderColor value{channel(16), channel(8), channel(0), 0xFFFF};
-    XftColor colour{};
-    if (!xft_.colorAllocValue(connection_.display(), connection_.visual(), connection_.colormap(),
-                              &value, &colour)) {
-      return nullptr;
-    }
-    return &colours_.emplace(rgb, colour).first->second;
-  }
-
   Connection& connection_;
   const XftLibrary& xft_;
   XftFont* font_;
+  XftColor ink_;
   XftDraw* draw_ = nullptr;
   Drawable drawable_ = None;
-  std::map<core::Rgb, XftColor> colours_;
 };
 
 }  // namespace
@@ -98,23 +75,30 @@ std::unique_ptr<DialogFont> openXftFont(Connection& connection) {
     return nullptr;
   }
   xft->patternAddString(wanted, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans"));
-  xft->patternAddInteger(wanted, FC_WEIGHT, FC_WEIGHT_MEDIUM);
+  xft->patternAddInteger(wanted, FC_WEIGHT, FC_WEIGHT_REGULAR);
   xft->patternAddInteger(wanted, FC_SLANT, FC_SLANT_ROMAN);
   xft->patternAddDouble(wanted, FC_PIXEL_SIZE, kPixelSize);
+  Display* display = connection.display();
   FcResult result = FcResultNoMatch;
   // The match applies the user's configuration and Xft's defaults for this screen.
-  FcPattern* match = xft->fontMatch(connection.display(), connection.screen(), wanted, &result);
+  FcPattern* match = xft->fontMatch(display, connection.screen(), wanted, &result);
   xft->patternDestroy(wanted);
   if (match == nullptr) {
     return nullptr;
   }
   // The font takes the matched pattern, and frees it with itself; not on failure.
-  XftFont* font = xft->fontOpenPattern(connection.display(), match);
+  XftFont* font = xft->fontOpenPattern(display, match);
   if (font == nullptr) {
     xft->patternDestroy(match);
     return nullptr;
   }
-  return std::make_unique<XftDialogFont>(connection, *xft, font);
+  const XRenderColor black{0, 0, 0, 0xFFFF};
+  XftColor ink{};
+  if (!xft->colorAllocValue(display, connection.visual(), connection.colormap(), &black, &ink)) {
+    xft->fontClose(display, font);
+    return nullptr;
+  }
+  return std::make_unique<XftDialogFont>(connection, *xft, font, ink);
 }
 
 }  // namespace x11
