@@ -28,15 +28,11 @@ class DialogFont {
   virtual void draw(Drawable target, int x, int baseline, std::string_view utf8) = 0;
 };
 
-// The box's 14-pixel sans-serif font: Xft's where it loads, else a core font that can
-// show `text`. Never null: the server's "fixed" is there on every X server.
-std::unique_ptr<DialogFont> openDialogFont(Connection& connection, std::string_view text);
-
 // The Xft font, or null where Xft, fontconfig or the font itself cannot be had.
 std::unique_ptr<DialogFont> openXftFont(Connection& connection);
 
 // The best core font for `text`: a Latin-1 font where the text needs no more, else a
-// font set for the locale; "fixed" when no other font can be opened.
+// font set for the locale; "fixed" when no other font can be opened. Never null.
 std::unique_ptr<DialogFont> openCoreFont(Connection& connection, std::string_view text);
 
 }  // namespace x11

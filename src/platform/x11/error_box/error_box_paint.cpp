@@ -114,13 +114,10 @@ void paintErrorBox(Connection& connection, Drawable target, DialogFont& font,
     font.draw(target, layout.text.x, baseline, line);
     baseline += layout.lineHeight;
   }
-  const auto isPressed = [&state](BoxButton which) {
-    return state.pressed && state.pressedButton == which;
-  };
   button(pen, font, layout.ok, "OK", true, state.focused == BoxButton::Ok,
-         isPressed(BoxButton::Ok));
+         state.pressed == BoxButton::Ok);
   button(pen, font, layout.cancel, "Cancel", false, state.focused == BoxButton::Cancel,
-         isPressed(BoxButton::Cancel));
+         state.pressed == BoxButton::Cancel);
 }
 
 }  // namespace x11
