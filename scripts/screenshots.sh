@@ -1,9 +1,9 @@
 #!/bin/sh
-# Refreshes the README's pictures, docs/quorvel-linux.png and docs/quorvel-wine.png, from
-# the programs as they are built now. The tests take the same pictures into the build
-# folders; only this command writes them into docs/.
+# Refreshes the README's pictures, docs/quorvel-linux.png, docs/errorbox-linux.png and
+# docs/quorvel-wine.png, from the programs as they are built now. The tests take the same
+# pictures into the build folders; only this command writes them into docs/.
 #   screenshots.sh           both
-#   screenshots.sh linux     the Linux program in Xvfb
+#   screenshots.sh linux     the Linux program and its error box in Xvfb
 #   screenshots.sh windows   the Windows program under Wine, framed by openbox
 set -eu
 cd "$(dirname "$0")/.."
@@ -23,11 +23,13 @@ if [ "$which" != windows ]; then
   cmake --preset linux -DQUORVEL_TESTS=ON >/dev/null
   cmake --build --preset linux -j"$jobs"
   artifacts="$repo/build/linux/e2e-artifacts"
-  rm -f "$artifacts/quorvel-linux.png"
+  rm -f "$artifacts/quorvel-linux.png" "$artifacts/errorbox-linux.png"
   (cd tests/e2e && QUORVEL_PROGRAM="$repo/build/linux/quorvel" QUORVEL_E2E_ARTIFACTS="$artifacts" \
-    PYTHONDONTWRITEBYTECODE=1 python3 -m unittest test_clock_window.ReadmeScreenshotTest)
+    PYTHONDONTWRITEBYTECODE=1 python3 -m unittest test_clock_window.ReadmeScreenshotTest \
+    test_clock_start.ReadmeErrorBoxScreenshotTest)
   cp "$artifacts/quorvel-linux.png" docs/quorvel-linux.png
-  echo "docs/quorvel-linux.png refreshed"
+  cp "$artifacts/errorbox-linux.png" docs/errorbox-linux.png
+  echo "docs/quorvel-linux.png and docs/errorbox-linux.png refreshed"
 fi
 
 if [ "$which" != linux ]; then

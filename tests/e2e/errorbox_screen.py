@@ -1,15 +1,16 @@
 """Reads the Linux error box from the screen, as a user sees it: its text and its two
 buttons' captions by OCR (Debian's tesseract-ocr), and by their pixels the access key
-marked under a caption's letter, the default button and the error icon.
+marked under a caption's letter, the default button, the keyboard focus and the error icon.
 
 What is found comes from a picture of the box's window (xwd), never from the program:
 - the page and the button strip: the white upper part and the grey strip below it;
 - the icon: the red shapes on the page, which must make a disc about 32 pixels across
   with a white cross on it;
-- the buttons: the boxes in the strip, found by their dark bottom edges;
-- inside each button, away from its edges and the dotted focus frame, the dark marks
-  ("ink") fall into groups by column: the caption, and on the default button a second
-  group right of it, at the button's right end, where the box draws the return arrow;
+- the buttons: the boxes that stand out from the strip across its middle row;
+- the default button, the one Return presses: its outline is blue, where the others' is
+  grey;
+- the keyboard focus: a dark ring around the button, apart from it by a line of the strip;
+- the caption: the dark marks ("ink") inside a button, away from its outline;
 - an access key: a line under the caption's first letter, below the letters' own rows
   with a blank row between, no wider than that letter;
 - the text: the page right of the icon, by OCR.
@@ -21,14 +22,6 @@ at some scales, so every "5" counts as "s". A fault that turns one into the othe
 unseen; nothing else is forgiven.
 """
 
-# Characters tesseract confuses in the box's sans-serif font here; folded the same way in what is
-# read and in what is expected.
-CONFUSIONS = str.maketrans({"5": "s"})
-
-
-def normalised(lines):
-    return [re.sub(r"\s+", " ", line).strip().translate(CONFUSIONS) for line in lines]
-
 import os
 import re
 import subprocess
@@ -37,12 +30,26 @@ import time
 
 import harness
 
+# Characters tesseract confuses in the box's sans-serif font here; folded the same way in what is
+# read and in what is expected.
+CONFUSIONS = str.maketrans({"5": "s"})
+
+
+def normalised(lines):
+    return [re.sub(r"\s+", " ", line).strip().translate(CONFUSIONS) for line in lines]
+
+
 STRIP = 0xC0C0C0  # the button-face grey of the strip
 DARK = 100  # a pixel is ink below this grey level (0 to 255)
 
 
 def grey(pixel):
     return ((pixel >> 16 & 255) * 30 + (pixel >> 8 & 255) * 59 + (pixel & 255) * 11) // 100
+
+
+def is_blue(pixel):
+    r, g, b = pixel >> 16 & 255, pixel >> 8 & 255, pixel & 255
+    return b > 150 and r < 90 and g < 160
 
 
 def is_red(pixel):
@@ -138,7 +145,8 @@ def underlined_letter(image, first, last, top, bottom):
 
 def read_box(test, server, window):
     """Everything the box shows, read from its picture:
-    {"text": [lines], "icon": bool, "buttons": [{"caption", "underline", "default"}]}.
+    {"text": [lines], "icon": bool,
+     "buttons": [{"caption", "underline", "default", "focused", "box"}]}.
     The picture is kept under the build folder when a check on it fails later."""
     # The box is viewable a moment before it is drawn: read it once two pictures in a row
     # agree.
@@ -185,49 +193,59 @@ def read_box(test, server, window):
         text_left = right + 4
     text = ocr(image, (text_left, 0, width - text_left, strip_top), single_line=False)
 
-    # Buttons: runs of dark pixels along the strip's row with the most of them, which is
-    # the buttons' bottom edges.
-    def dark_runs(y):
-        runs = []
-        for x in range(width):
-            if grey(image.at(x, y)) < DARK:
-                if runs and runs[-1][1] == x - 1:
-                    runs[-1][1] = x
-                else:
-                    runs.append([x, x])
-        return [run for run in runs if run[1] - run[0] >= 40]
-
-    rows = [(len(dark_runs(y)), y) for y in range(strip_top, height)]
+    # Buttons: what stands out from the strip along its middle row, at least 40 pixels
+    # across, and up and down from there.
+    middle = (strip_top + height) // 2
+    runs = []
+    for x in range(width):
+        if image.at(x, middle) != STRIP:
+            if runs and runs[-1][1] == x - 1:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
     buttons = []
-    count, edge = max(rows) if rows else (0, 0)
-    for left, right in dark_runs(edge) if count else []:
+    for left, right in (run for run in runs if run[1] - run[0] >= 40):
         mid = (left + right) // 2
-        # The top edge: the first row of the strip above `edge` that is not strip grey.
-        top = next(y for y in range(strip_top, edge) if image.at(mid, y) != STRIP)
-        inner = (left + 5, top + 5, right - 4, edge - 4)
+        top, bottom = middle, middle
+        while top > strip_top and image.at(mid, top - 1) != STRIP:
+            top -= 1
+        while bottom < height - 1 and image.at(mid, bottom + 1) != STRIP:
+            bottom += 1
+
+        def ring(offset):
+            return ([(x, y) for x in range(left - offset, right + offset + 1)
+                     for y in (top - offset, bottom + offset)] +
+                    [(x, y) for y in range(top - offset, bottom + offset + 1)
+                     for x in (left - offset, right + offset)])
+        inside = lambda p: 0 <= p[0] < width and strip_top <= p[1] < height
+        outline = ring(0)
+        focus = [p for p in ring(3) if inside(p)]
+        focused = (len(focus) == len(ring(3)) and
+                   all(grey(image.at(*p)) < DARK for p in focus) and
+                   all(image.at(*p) == STRIP for p in ring(1) if inside(p)))
+        inner = (left + 3, top + 3, right - 2, bottom - 2)
         groups = ink_groups(image, *inner)
+        box = (left, top, right - left + 1, bottom - top + 1)
         if not groups:
-            buttons.append({"caption": "", "underline": 0, "default": False, "box": None})
+            buttons.append({"caption": "", "underline": 0, "default": False,
+                            "focused": focused, "box": box})
             continue
-        first, last = groups[0]
+        first, last = groups[0][0], groups[-1][1]
         caption_rows = ink_rows(image, first, last, inner[1], inner[3])
         caption = ocr(image, (first - 3, caption_rows[0] - 3, last - first + 7,
                               caption_rows[-1] - caption_rows[0] + 7), single_line=True)
-        # The return arrow: a further group after the caption, ending in the button's last
-        # fifth.
-        arrow = any(g[0] > last + 8 and g[1] > right - (right - left) // 5
-                    for g in groups[1:])
         buttons.append({"caption": " ".join(caption),
                         "underline": underlined_letter(image, first, last, inner[1],
                                                        inner[3]),
-                        "default": arrow, "box": (left, top, right - left + 1,
-                                                  edge - top + 1)})
+                        "default": all(is_blue(image.at(*p)) for p in outline),
+                        "focused": focused, "box": box})
     return {"text": text, "icon": icon, "buttons": buttons}
 
 
 def assert_box(test, seen, message_lines):
     """The box shows the error icon, the message's lines followed by the two standard
-    lines, "OK" with its O marked and as the default, then "Cancel"."""
+    lines, "OK" with its O marked, as the default and with the keyboard focus, then
+    "Cancel"."""
     expected_text = message_lines + ["Press OK to ignore and risk data corruption.",
                                      "Press Cancel to kill the program."]
     problems = []
@@ -244,9 +262,10 @@ def assert_box(test, seen, message_lines):
             problems.append("O of OK is not marked as the access key")
         if cancel["underline"]:
             problems.append("a letter of Cancel is marked")
-        if (ok["default"], cancel["default"]) != (True, False):
-            problems.append(f"default button marks (OK, Cancel): "
-                            f"{(ok['default'], cancel['default'])}, expected OK only")
+        for mark in ("default", "focused"):
+            if (ok[mark], cancel[mark]) != (True, False):
+                problems.append(f"{mark} marks (OK, Cancel): "
+                                f"{(ok[mark], cancel[mark])}, expected OK only")
     if problems:
         path = os.path.join(harness.artifacts_dir(),
                             re.sub(r"[^A-Za-z0-9_.-]+", "_", test.id()) + "-box.png")

@@ -226,6 +226,20 @@ class RefusedTimerTest(RefusedTimerCase):
                     watch.stop()
 
 
+class ReadmeErrorBoxScreenshotTest(RefusedTimerCase):
+
+    def test_picture_of_the_error_box(self):
+        watch, program, box = self.launch_refused()
+        try:
+            self.answer(watch, program, box, "Cancel", ("Escape",), 0)
+        finally:
+            program.stop()
+            watch.stop()
+        # The picture answer() read the box from; into the build folder only.
+        with open(os.path.join(harness.artifacts_dir(), "errorbox-linux.png"), "wb") as f:
+            f.write(self.last_box_image.png())
+
+
 class MissingTextLibraryTest(RefusedTimerCase):
     """Xft and fontconfig draw the error box's text and nothing else, and are opened when
     the first box shows. Without one of them the clock starts and shows the time all the

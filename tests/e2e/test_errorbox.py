@@ -192,6 +192,21 @@ class ErrorBoxTest(unittest.TestCase):
                 SERVER.keys(box, "Escape")
                 self.assertEqual(probe.exit_code(), 0)
 
+    def test_the_focus_and_default_marks_show_the_button_return_presses(self):
+        # Return presses the focused button, so it is the one drawn as the default too.
+        with self.probe("show") as probe:
+            box = SERVER.window(self.title)
+            for keys, marked in [((), "OK"), (("Tab",), "Cancel"), (("Right",), "OK"),
+                                 (("shift+Tab",), "Cancel")]:
+                with self.subTest(keys=keys):
+                    SERVER.keys(box, *keys)
+                    seen = errorbox_screen.read_box(self, SERVER, box)
+                    for mark in ("focused", "default"):
+                        self.assertEqual([b["caption"] for b in seen["buttons"] if b[mark]],
+                                         [marked], f"buttons {mark}: {seen['buttons']}")
+            SERVER.keys(box, "Return")
+            self.assertEqual(probe.exit_code(), 0, "Return pressed the marked Cancel")
+
     def test_text_is_antialiased(self):
         # Xft draws the letters' edges in greys between ink and page; the X server's own
         # fonts, which the box falls back to without Xft, draw only ink.
@@ -311,6 +326,33 @@ class ErrorBoxTest(unittest.TestCase):
                     self.assertTrue(probe.alive())
                 else:
                     self.assertEqual(probe.exit_code(), 0)
+
+    def test_a_box_destroyed_by_another_client_is_a_cancel(self):
+        # xdotool's windowclose destroys the box outright, as a misbehaving tool could. A
+        # box that is gone has been closed: the program ends with 0, whether the box came
+        # at start-up or over the shown window.
+        for mode, shown in [("show", False), ("tick", True)]:
+            with self.subTest(mode=mode), self.probe(mode) as probe:
+                if shown:
+                    SERVER.window(PROBE_CAPTION)
+                    probe.process.send_signal(signal.SIGUSR1)
+                SERVER.run("xdotool", "windowclose", SERVER.window(self.title))
+                self.assertEqual(probe.exit_code(), 0)
+                if not shown:
+                    self.assertEqual(SERVER.windows(PROBE_CAPTION), [], "the form showed")
+
+    def test_closing_the_window_while_the_box_is_open_ends_the_program(self):
+        # The user asked the program to end: it does, box and all, with 0, as Cancel does.
+        closes = [("a taskbar's Close", SERVER.ask_window_manager_to_close),
+                  ("xdotool windowclose", lambda window: SERVER.run("xdotool", "windowclose",
+                                                                    window))]
+        for what, close in closes:
+            with self.subTest(close=what), self.probe("tick") as probe:
+                window = SERVER.window(PROBE_CAPTION)
+                probe.process.send_signal(signal.SIGUSR1)
+                SERVER.window(self.title)
+                close(window)
+                self.assertEqual(probe.exit_code(), 0, f"exit code after {what}")
 
     def test_failed_creation_ends_with_217_after_ok_and_0_after_cancel(self):
         for keys, code in [(("Return",), 217), (("o",), 217), (("Escape",), 0),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,42 +49,97 @@ TEST(ErrorBoxLayout, BreaksAtLineFeedsAndWrapsAtBlanks) {
   }
 }
 
-TEST(ErrorBoxLayout, MeasuresTheBoxAsItHasAlwaysBeen) {
+bool inside(const core::Rect& outer, const core::Rect& inner) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right() <= outer.right() &&
+         inner.bottom() <= outer.bottom();
+}
+
+std::string withoutBlanks(std::string_view text) {
+  std::string kept;
+  for (const char c : text) {
+    if (c != ' ' && c != '\n') {
+      kept += c;
+    }
+  }
+  return kept;
+}
+
+x11::ErrorBoxLayout layOut(std::string_view text, core::Rect monitor = {0, 0, 1280, 1024}) {
+  return x11::layOutErrorBox(text, monitor, 17, tenPerCharacter);
+}
+
+TEST(ErrorBoxLayout, TextAndButtonsFitApartInABoxWithinTheMonitor) {
+  const std::string sentence = "The quick brown fox jumps over the lazy dog. ";
+  std::string paragraph;
+  for (int k = 0; k < 12; ++k) {
+    paragraph += sentence;
+  }
   struct Case {
     std::string text;
     core::Rect monitor;
-    core::Size size;
-    core::Point textAt;
-    std::size_t lines;
   };
   const core::Rect wide{0, 0, 1280, 1024};
+  const core::Rect small{100, 0, 400, 300};
   const Case cases[] = {
-      // The narrowest box, one line level with the icon's middle (17-pixel lines).
-      {"Oops", wide, {280, 20 + 32 + 20 + 48}, {64, 27}, 1},
-      // Four lines: the text's height, not the icon's, sets the page's.
-      {"a\n\nb\nc", wide, {280, 20 + 68 + 20 + 48}, {64, 20}, 4},
-      // 30 characters: 64 + 300 + 20 across.
-      {std::string(30, 'x'), wide, {384, 120}, {64, 27}, 1},
-      // Wrapped at three quarters of the monitor, less the margins and the icon: 228.
-      {"aaaaaaaaaa bbbbbbbbbb c", {100, 0, 400, 300}, {294, 20 + 34 + 20 + 48}, {64, 20}, 2},
-      {"aaaaaaaaaa bbbbbbbbbb", {100, 0, 400, 300}, {294, 120}, {64, 27}, 1},
-      // Never narrower than 200 pixels of text, however small the monitor.
-      {"aaaaaaaaaa bbbbbbbbbb", {0, 0, 100, 100}, {280, 20 + 34 + 20 + 48}, {64, 20}, 2},
+      {"Oops", wide},
+      {"a\n\nb\nc", wide},
+      {std::string(30, 'x'), wide},
+      {paragraph + "\n\nPress OK.\nPress Cancel.", wide},
+      {std::string(300, 'x'), wide},
+      {"aaaaaaaaaa bbbbbbbbbb c", small},
+      {sentence + sentence, small},
   };
   for (const Case& c : cases) {
-    const x11::ErrorBoxLayout layout = x11::layOutErrorBox(c.text, c.monitor, 17, tenPerCharacter);
-    EXPECT_EQ(layout.size, c.size) << c.text;
-    EXPECT_EQ(layout.text, c.textAt) << c.text;
-    EXPECT_EQ(layout.lines.size(), c.lines) << c.text;
-    EXPECT_EQ(layout.lineHeight, 17);
-    EXPECT_EQ(layout.stripTop, c.size.height - 48) << c.text;
-    EXPECT_EQ(layout.icon, (core::Rect{20, 20, 32, 32})) << c.text;
-    // Both buttons 88 by 26 in the middle of the strip, Cancel 12 from the right edge and
-    // OK 8 left of it.
-    const int top = c.size.height - 48 + 11;
-    EXPECT_EQ(layout.cancel, (core::Rect{c.size.width - 12 - 88, top, 88, 26})) << c.text;
-    EXPECT_EQ(layout.ok, (core::Rect{c.size.width - 12 - 88 - 8 - 88, top, 88, 26})) << c.text;
+    SCOPED_TRACE(c.text);
+    const x11::ErrorBoxLayout layout = layOut(c.text, c.monitor);
+    const core::Rect page{0, 0, layout.size.width, layout.stripTop};
+    const core::Rect strip{0, layout.stripTop, layout.size.width,
+                           layout.size.height - layout.stripTop};
+    // Every line on the page, right of the icon, and none of the text lost.
+    int widest = 0;
+    for (const std::string& line : layout.lines) {
+      widest = std::max(widest, tenPerCharacter(line));
+    }
+    const core::Rect text{layout.text.x, layout.text.y, widest,
+                          17 * static_cast<int>(layout.lines.size())};
+    EXPECT_TRUE(inside(page, layout.icon));
+    EXPECT_TRUE(inside(page, text));
+    EXPECT_GE(text.left, layout.icon.right());
+    std::string shown;
+    for (const std::string& line : layout.lines) {
+      shown += line;
+    }
+    EXPECT_EQ(withoutBlanks(shown), withoutBlanks(c.text));
+    // The buttons in the strip, OK then Cancel, apart, level, each wider than its caption.
+    EXPECT_TRUE(inside(strip, layout.ok));
+    EXPECT_TRUE(inside(strip, layout.cancel));
+    EXPECT_LT(layout.ok.right(), layout.cancel.left);
+    EXPECT_EQ(layout.ok.top, layout.cancel.top);
+    EXPECT_GT(layout.ok.width, tenPerCharacter("OK"));
+    EXPECT_GT(layout.cancel.width, tenPerCharacter("Cancel"));
+    // Within the monitor, however long the text.
+    EXPECT_LE(layout.size.width, c.monitor.width);
+    EXPECT_LE(layout.size.height, c.monitor.height);
   }
+}
+
+TEST(ErrorBoxLayout, BoxIsSizedToItsText) {
+  // Wider by as much as its longest line, taller by a line per line, once the text is
+  // larger than the icon and the buttons.
+  EXPECT_EQ(layOut(std::string(40, 'x')).size.width - layOut(std::string(30, 'x')).size.width, 100);
+  EXPECT_EQ(layOut("a\nb\nc\nd").size.height - layOut("a\nb\nc").size.height, 17);
+  // As wide on both sides of the content: the margin right of the text is the icon's left.
+  const x11::ErrorBoxLayout wide = layOut(std::string(60, 'x'));
+  EXPECT_EQ(wide.size.width - (wide.text.x + 600), wide.icon.left);
+  // A short message still gives both buttons room, and a single line sits level with the
+  // middle of the icon.
+  const x11::ErrorBoxLayout small = layOut("Oops");
+  EXPECT_GT(small.ok.left, small.icon.left);
+  EXPECT_LE(std::abs(small.text.y + 17 / 2 - (small.icon.top + small.icon.height / 2)), 1);
+  // Lines wrap only where the monitor makes them: a wider one gives no more of them.
+  const std::string longText(500, 'x');
+  EXPECT_GT(layOut(longText, {0, 0, 800, 600}).lines.size(),
+            layOut(longText, {0, 0, 1920, 1080}).lines.size());
 }
 
 TEST(ErrorBoxLayout, ReportReadsAsAWindowsMessageBoxCopiesItself) {

@@ -36,14 +36,12 @@ add_library(quorvel_x11 STATIC
   src/platform/x11/input/line_edit.cpp
   src/platform/x11/input/text_fields.cpp
   src/platform/x11/error_box/core_font.cpp
-  src/platform/x11/error_box/dialog_font.cpp
   src/platform/x11/error_box/error_box.cpp
   src/platform/x11/error_box/error_box_keys.cpp
   src/platform/x11/error_box/error_box_layout.cpp
   src/platform/x11/error_box/error_box_paint.cpp
   src/platform/x11/error_box/error_box_window.cpp
-  src/platform/x11/error_box/xft_font.cpp
-  src/platform/x11/error_box/xft_library.cpp)
+  src/platform/x11/error_box/xft_font.cpp)
 # RandR names the primary monitor, which the window is centred on; Xinerama does where
 # several X screens are joined and RandR is off. Both are asked through XCB on Xlib's
 # connection. Xft and fontconfig are not linked: the error box opens them when it first

@@ -111,7 +111,10 @@ ui::WidgetSet::Answer X11WidgetSet::showErrorBox(std::string_view title, std::st
   if (!windows_.empty() && !windows_.front()->gone()) {
     owner = windows_.front()->window();
   }
-  return x11::showErrorBox(connection_, *loop_, *clipboard_, owner, primaryMonitor(), title, text);
+  // The main window's close while the box is open ends the program there and then, box
+  // and all: the user asked for the program to end, which Cancel also gives.
+  return x11::showErrorBox(connection_, *loop_, *clipboard_, owner, primaryMonitor(), title, text,
+                           quit_);
 }
 
 void X11WidgetSet::run() {

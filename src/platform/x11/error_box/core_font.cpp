@@ -31,89 +31,68 @@ constexpr const char* kFontSetFonts =
     "-*-*-medium-r-normal--*-*-*-*-*-*-*-*,"
     "fixed";
 
-class CoreFont : public DialogFont {
+// One of the server's fonts: a font set where `set` is given, else the Latin-1 `font`. A
+// null `font` as well (a server with no font at all) draws nothing in a line's room, so
+// the box keeps its shape and its buttons.
+class CoreFont final : public DialogFont {
  public:
-  explicit CoreFont(Connection& connection)
+  CoreFont(Connection& connection, XFontSet set, XFontStruct* font)
       : connection_(connection),
-        gc_(XCreateGC(connection.display(), connection.root(), 0, nullptr)) {}
-  ~CoreFont() override { XFreeGC(connection_.display(), gc_); }
-
- protected:
-  GC gcFor(core::Rgb colour) {
-    XSetForeground(connection_.display(), gc_, connection_.pixel(colour));
-    return gc_;
-  }
-
-  Connection& connection_;
-  GC gc_;
-};
-
-class Latin1Font final : public CoreFont {
- public:
-  // A null `font` (a server with no font at all) draws nothing in a line's room, so the
-  // box keeps its shape and its buttons.
-  Latin1Font(Connection& connection, XFontStruct* font) : CoreFont(connection), font_(font) {
-    if (font != nullptr) {
+        set_(set),
+        font_(font),
+        gc_(XCreateGC(connection.display(), connection.root(), 0, nullptr)) {
+    XSetForeground(connection.display(), gc_, connection.pixel(0x000000));
+    if (set != nullptr) {
+      const XRectangle& logical = XExtentsOfFontSet(set)->max_logical_extent;
+      ascent_ = -logical.y;
+      descent_ = logical.height + logical.y;
+    } else if (font != nullptr) {
       XSetFont(connection.display(), gc_, font->fid);
+      ascent_ = font->ascent;
+      descent_ = font->descent;
     }
   }
-  ~Latin1Font() override {
+  ~CoreFont() override {
+    Display* display = connection_.display();
+    if (set_ != nullptr) {
+      XFreeFontSet(display, set_);
+    }
     if (font_ != nullptr) {
-      XFreeFont(connection_.display(), font_);
+      XFreeFont(display, font_);
     }
+    XFreeGC(display, gc_);
   }
-
-  int ascent() const override { return font_ != nullptr ? font_->ascent : 11; }
-  int descent() const override { return font_ != nullptr ? font_->descent : 3; }
-
-  int width(std::string_view utf8) override {
-    const std::string text = latin1FromUtf8(utf8);
-    if (font_ == nullptr) {
-      return 7 * static_cast<int>(text.size());
-    }
-    return XTextWidth(font_, text.data(), static_cast<int>(text.size()));
-  }
-
-  void draw(Drawable target, int x, int baseline, std::string_view utf8,
-            core::Rgb colour) override {
-    if (font_ == nullptr) {
-      return;
-    }
-    const std::string text = latin1FromUtf8(utf8);
-    XDrawString(connection_.display(), target, gcFor(colour), x, baseline, text.data(),
-                static_cast<int>(text.size()));
-  }
-
- private:
-  XFontStruct* font_;
-};
-
-class LocaleFontSet final : public CoreFont {
- public:
-  LocaleFontSet(Connection& connection, XFontSet set) : CoreFont(connection), set_(set) {
-    const XFontSetExtents* extents = XExtentsOfFontSet(set);
-    ascent_ = -extents->max_logical_extent.y;
-    descent_ = extents->max_logical_extent.height - ascent_;
-  }
-  ~LocaleFontSet() override { XFreeFontSet(connection_.display(), set_); }
 
   int ascent() const override { return ascent_; }
   int descent() const override { return descent_; }
 
   int width(std::string_view utf8) override {
-    return Xutf8TextEscapement(set_, utf8.data(), static_cast<int>(utf8.size()));
+    if (set_ != nullptr) {
+      return Xutf8TextEscapement(set_, utf8.data(), static_cast<int>(utf8.size()));
+    }
+    const std::string text = latin1FromUtf8(utf8);
+    return font_ != nullptr ? XTextWidth(font_, text.data(), static_cast<int>(text.size()))
+                            : 7 * static_cast<int>(text.size());
   }
 
-  void draw(Drawable target, int x, int baseline, std::string_view utf8,
-            core::Rgb colour) override {
-    Xutf8DrawString(connection_.display(), target, set_, gcFor(colour), x, baseline, utf8.data(),
-                    static_cast<int>(utf8.size()));
+  void draw(Drawable target, int x, int baseline, std::string_view utf8) override {
+    Display* display = connection_.display();
+    if (set_ != nullptr) {
+      Xutf8DrawString(display, target, set_, gc_, x, baseline, utf8.data(),
+                      static_cast<int>(utf8.size()));
+    } else if (font_ != nullptr) {
+      const std::string text = latin1FromUtf8(utf8);
+      XDrawString(display, target, gc_, x, baseline, text.data(), static_cast<int>(text.size()));
+    }
   }
 
  private:
+  Connection& connection_;
   XFontSet set_;
-  int ascent_ = 0;
-  int descent_ = 0;
+  XFontStruct* font_;
+  GC gc_;
+  int ascent_ = 11;
+  int descent_ = 3;
 };
 
 XFontSet openFontSet(Display* display) {
@@ -141,17 +120,17 @@ std::unique_ptr<DialogFont> openCoreFont(Connection& connection, std::string_vie
   Display* display = connection.display();
   if (!withinLatin1(text)) {
     if (XFontSet set = openFontSet(display)) {
-      return std::make_unique<LocaleFontSet>(connection, set);
+      return std::make_unique<CoreFont>(connection, set, nullptr);
     }
   }
   for (const char* name : kLatin1Fonts) {
     if (XFontStruct* font = XLoadQueryFont(display, name)) {
-      return std::make_unique<Latin1Font>(connection, font);
+      return std::make_unique<CoreFont>(connection, nullptr, font);
     }
   }
   // "fixed" is built into the X server; it is missing only where the server's fonts are
   // broken, and then the box still shows its buttons.
-  return std::make_unique<Latin1Font>(connection, nullptr);
+  return std::make_unique<CoreFont>(connection, nullptr, nullptr);
 }
 
 }  // namespace x11

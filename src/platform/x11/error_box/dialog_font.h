@@ -8,8 +8,6 @@
 #include <memory>
 #include <string_view>
 
-#include "core/colour.h"
-
 namespace x11 {
 
 class Connection;
@@ -25,21 +23,16 @@ class DialogFont {
   // How far `utf8` advances the pen.
   virtual int width(std::string_view utf8) = 0;
 
-  // Draws `utf8` on `target` (a drawable of the screen's visual and depth) with its
-  // baseline's left end at (x, baseline).
-  virtual void draw(Drawable target, int x, int baseline, std::string_view utf8,
-                    core::Rgb colour) = 0;
+  // Draws `utf8` in black on `target` (a drawable of the screen's visual and depth) with
+  // its baseline's left end at (x, baseline).
+  virtual void draw(Drawable target, int x, int baseline, std::string_view utf8) = 0;
 };
-
-// The box's 14-pixel sans-serif font: Xft's where it loads, else a core font that can
-// show `text`. Never null: the server's "fixed" is there on every X server.
-std::unique_ptr<DialogFont> openDialogFont(Connection& connection, std::string_view text);
 
 // The Xft font, or null where Xft, fontconfig or the font itself cannot be had.
 std::unique_ptr<DialogFont> openXftFont(Connection& connection);
 
 // The best core font for `text`: a Latin-1 font where the text needs no more, else a
-// font set for the locale; "fixed" when no other font can be opened.
+// font set for the locale; "fixed" when no other font can be opened. Never null.
 std::unique_ptr<DialogFont> openCoreFont(Connection& connection, std::string_view text);
 
 }  // namespace x11

@@ -1,8 +1,10 @@
 // The modal error box: a window of its own that takes the program's input while it is
 // open, answered with the keyboard as a message box is (Return, Space, Tab, Esc, the O
-// of OK), with the mouse, or by the window manager's close button. The rest of the
-// program carries on meanwhile: its windows repaint and its timers tick, since the box
-// runs the program's own event loop rather than a loop of its own.
+// of OK), with the mouse, or by the window manager's close button. A box that another
+// client destroys has been closed too, and a program that ends meanwhile (its window was
+// closed) takes the box with it. The rest of the program carries on while it is open:
+// its windows repaint and its timers tick, since the box runs the program's own event
+// loop rather than a loop of its own.
 #include "platform/x11/error_box/error_box.h"
 
 #include <X11/Xutil.h>
@@ -30,14 +32,18 @@ using Answer = ui::WidgetSet::Answer;
 class ErrorBox final : public EventTarget {
  public:
   ErrorBox(Connection& connection, EventLoop& loop, Clipboard& clipboard, Window owner,
-           core::Rect monitor, std::string_view title, std::string_view text)
+           core::Rect monitor, std::string_view title, std::string_view text, const bool& quitting)
       : connection_(connection),
         loop_(loop),
         clipboard_(clipboard),
         owner_(owner),
+        quitting_(quitting),
         report_(errorBoxReport(title, text)),
         shown_(validUtf8(text)),
-        font_(openDialogFont(connection, shown_)) {
+        font_(openXftFont(connection)) {
+    if (!font_) {
+      font_ = openCoreFont(connection, shown_);
+    }
     DialogFont& font = *font_;
     layout_ = layOutErrorBox(shown_, monitor, font.height(),
                              [&font](std::string_view line) { return font.width(line); });
@@ -58,7 +64,9 @@ class ErrorBox final : public EventTarget {
     loop_.setModal(modalBefore_);
     loop_.remove(window_);
     Display* display = connection_.display();
-    XDestroyWindow(display, window_);
+    if (!gone_) {
+      XDestroyWindow(display, window_);
+    }
     XFreePixmap(display, picture_);
     // A window manager gives the keyboard back to the box's owner; without one, the
     // program does.
@@ -80,8 +88,8 @@ class ErrorBox final : public EventTarget {
     show();
     XMapRaised(connection_.display(), window_);
     XFlush(connection_.display());
-    loop_.runUntil([this] { return answered_; });
-    return answer_;
+    loop_.runUntil([this] { return answer_ || quitting_; });
+    return answer_.value_or(Answer::Cancel);
   }
 
   void handle(const XEvent& event) override {
@@ -95,12 +103,10 @@ class ErrorBox final : public EventTarget {
         }
         break;
       case MotionNotify:
-        if (tracking_) {
-          follow(event.xmotion.x, event.xmotion.y);
-        }
+        follow(event.xmotion.x, event.xmotion.y);
         break;
       case ButtonRelease:
-        if (event.xbutton.button == Button1 && tracking_) {
+        if (event.xbutton.button == Button1) {
           release(event.xbutton.x, event.xbutton.y);
         }
         break;
@@ -110,10 +116,16 @@ class ErrorBox final : public EventTarget {
       case MapNotify:
         askForFocus(connection_, window_, owner_, managed_);
         break;
+      case DestroyNotify:
+        if (event.xdestroywindow.window == window_) {
+          gone_ = true;
+          answer_ = Answer::Cancel;
+        }
+        break;
       case ClientMessage:
         if (event.xclient.message_type == connection_.atoms().wmProtocols &&
             static_cast<Atom>(event.xclient.data.l[0]) == connection_.atoms().wmDeleteWindow) {
-          answer(Answer::Cancel);
+          answer_ = Answer::Cancel;
         }
         break;
       default:
@@ -122,23 +134,27 @@ class ErrorBox final : public EventTarget {
   }
 
  private:
+  static Answer answerOf(BoxButton button) {
+    return button == BoxButton::Ok ? Answer::Ok : Answer::Cancel;
+  }
+
   void key(const XKeyEvent& event) {
     char text[8];
     KeySym keysym = NoSymbol;
     XLookupString(const_cast<XKeyEvent*>(&event), text, sizeof text, &keysym, nullptr);
     switch (boxKey(keysym, event.state)) {
       case BoxKey::PressFocused:
-        answer(state_.focused == BoxButton::Ok ? Answer::Ok : Answer::Cancel);
+        answer_ = answerOf(state_.focused);
         break;
       case BoxKey::MoveFocus:
         state_.focused = state_.focused == BoxButton::Ok ? BoxButton::Cancel : BoxButton::Ok;
         show();
         break;
       case BoxKey::Cancel:
-        answer(Answer::Cancel);
+        answer_ = Answer::Cancel;
         break;
       case BoxKey::Ok:
-        answer(Answer::Ok);
+        answer_ = Answer::Ok;
         break;
       case BoxKey::Copy:
         clipboard_.copy(report_, event.time);
@@ -158,38 +174,35 @@ class ErrorBox final : public EventTarget {
     return std::nullopt;
   }
 
-  const core::Rect& rectOf(BoxButton which) const {
-    return which == BoxButton::Ok ? layout_.ok : layout_.cancel;
-  }
-
   // A button goes down under the pointer and takes the focus; it answers when the button
   // is let go over it, so a press can still be taken back by moving away.
   void press(int x, int y) {
-    const std::optional<BoxButton> which = buttonAt(x, y);
-    if (!which) {
-      return;
+    held_ = buttonAt(x, y);
+    if (held_) {
+      state_.focused = *held_;
+      state_.pressed = held_;
+      show();
     }
-    tracking_ = true;
-    state_.pressedButton = *which;
-    state_.pressed = true;
-    state_.focused = *which;
-    show();
   }
 
   void follow(int x, int y) {
-    const bool inside = rectOf(state_.pressedButton).contains(x, y);
-    if (inside != state_.pressed) {
-      state_.pressed = inside;
+    const std::optional<BoxButton> down = buttonAt(x, y) == held_ ? held_ : std::nullopt;
+    if (down != state_.pressed) {
+      state_.pressed = down;
       show();
     }
   }
 
   void release(int x, int y) {
-    tracking_ = false;
-    state_.pressed = false;
+    if (!held_) {
+      return;
+    }
+    const BoxButton let = *held_;
+    held_.reset();
+    state_.pressed.reset();
     show();
-    if (rectOf(state_.pressedButton).contains(x, y)) {
-      answer(state_.pressedButton == BoxButton::Ok ? Answer::Ok : Answer::Cancel);
+    if (buttonAt(x, y) == let) {
+      answer_ = answerOf(let);
     }
   }
 
@@ -203,17 +216,11 @@ class ErrorBox final : public EventTarget {
     XFlush(display);
   }
 
-  void answer(Answer given) {
-    if (!answered_) {
-      answer_ = given;
-      answered_ = true;
-    }
-  }
-
   Connection& connection_;
   EventLoop& loop_;
   Clipboard& clipboard_;
   Window owner_;
+  const bool& quitting_;
   // Ctrl+C copies the text as it was given; the screen shows it as UTF-8.
   std::string report_;
   std::string shown_;
@@ -224,17 +231,19 @@ class ErrorBox final : public EventTarget {
   Window focusBefore_ = None;
   Window modalBefore_ = None;
   ErrorBoxState state_;
-  bool tracking_ = false;
+  // The button a press of the mouse started on, until it is let go.
+  std::optional<BoxButton> held_;
   bool managed_ = false;
-  bool answered_ = false;
-  Answer answer_ = Answer::Cancel;
+  bool gone_ = false;
+  std::optional<Answer> answer_;
 };
 
 }  // namespace
 
 Answer showErrorBox(Connection& connection, EventLoop& loop, Clipboard& clipboard, Window owner,
-                    core::Rect monitor, std::string_view title, std::string_view text) {
-  ErrorBox box(connection, loop, clipboard, owner, monitor, title, text);
+                    core::Rect monitor, std::string_view title, std::string_view text,
+                    const bool& quitting) {
+  ErrorBox box(connection, loop, clipboard, owner, monitor, title, text, quitting);
   return box.run();
 }
 

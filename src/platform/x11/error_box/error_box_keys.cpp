@@ -1,5 +1,6 @@
-// The error box's keyboard, as on a Windows message box and on the box the Linux program
-// showed before: the focused button is the one Return presses, and OK starts focused.
+// The error box's keyboard, as on the Windows program's message box, so a user answers
+// either program with the same keys: the focused button is the one Return presses, and
+// OK starts focused.
 #include "platform/x11/error_box/error_box_keys.h"
 
 #include <X11/keysym.h>

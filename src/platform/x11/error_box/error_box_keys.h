@@ -1,6 +1,6 @@
 // What a key press means to the error box, from its keysym and the modifiers held. Kept
 // apart from the box's window so that its keyboard is one table a unit test goes through:
-// the keys a message box has always answered to, and that Ctrl+O is not the O of OK.
+// the keys a message box answers to, and that Ctrl+O is not the O of OK.
 #pragma once
 
 #include <X11/X.h>

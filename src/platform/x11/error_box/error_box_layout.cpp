@@ -1,7 +1,9 @@
-// The error box's measures are those the box has always had, so it keeps its size and
-// its look: 20-pixel margins, a 32-pixel icon 12 pixels left of the text, 88 by 26 pixel
-// buttons 8 apart and 12 from the edge in a strip 48 pixels tall, and at least 280
-// pixels across.
+// The error box's measures, for its 14-pixel font: margins of 20 pixels keep the text
+// clear of the edges, the 32-pixel icon reads at a glance beside it, and buttons of 88 by
+// 26 pixels take either caption with room to spare and are easy to hit. A box of at least
+// 280 pixels across keeps a short message from sitting cramped above its buttons, and
+// lines wrap at three quarters of the monitor, so a long message stays a box rather than
+// a band across the screen.
 #include "platform/x11/error_box/error_box_layout.h"
 
 #include <algorithm>
@@ -30,41 +32,34 @@ std::size_t characterLength(std::string_view text, std::size_t at) {
 }
 
 // Appends `line` wrapped to `maxWidth`: each piece takes the most whole words that fit,
-// and the blanks where it is broken are dropped.
+// or, where the first word alone is too wide, as many of its characters as fit (at least
+// one). The blanks where it is broken are dropped.
 void wrapLine(std::string_view line, int maxWidth, const TextWidth& width,
               std::vector<std::string>& out) {
-  while (true) {
-    if (width(line) <= maxWidth) {
-      out.emplace_back(line);
-      return;
-    }
-    // The longest run of whole words that fits.
-    std::size_t cut = std::string_view::npos;
-    for (std::size_t space = line.find(' '); space != std::string_view::npos;
+  while (width(line) > maxWidth) {
+    std::size_t cut = 0;
+    for (std::size_t space = line.find(' ', 1);
+         space != std::string_view::npos && width(line.substr(0, space)) <= maxWidth;
          space = line.find(' ', space + 1)) {
-      if (space > 0 && width(line.substr(0, space)) > maxWidth) {
-        break;
+      if (line[space - 1] != ' ') {
+        cut = space;
       }
-      cut = space;
     }
-    std::size_t next = cut;
-    if (cut == std::string_view::npos || line.find_first_not_of(' ') >= cut) {
-      // The first word alone is too wide: as many of its characters as fit, at least one.
+    if (cut == 0) {
       cut = characterLength(line, 0);
       while (cut < line.size() && line[cut] != ' ' &&
              width(line.substr(0, cut + characterLength(line, cut))) <= maxWidth) {
         cut += characterLength(line, cut);
       }
-      next = cut;
     }
-    const std::size_t kept = line.find_last_not_of(' ', cut - 1);
-    out.emplace_back(line.substr(0, kept == std::string_view::npos ? cut : kept + 1));
-    next = line.find_first_not_of(' ', next);
+    out.emplace_back(line.substr(0, line.find_last_not_of(' ', cut - 1) + 1));
+    const std::size_t next = line.find_first_not_of(' ', cut);
     if (next == std::string_view::npos) {
       return;
     }
     line = line.substr(next);
   }
+  out.emplace_back(line);
 }
 
 }  // namespace

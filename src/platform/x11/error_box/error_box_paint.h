@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 
+#include <optional>
+
 #include "platform/x11/error_box/error_box_layout.h"
 
 namespace x11 {
@@ -16,8 +18,7 @@ enum class BoxButton { Ok, Cancel };
 struct ErrorBoxState {
   BoxButton focused = BoxButton::Ok;
   // The button held down with the mouse while the pointer is on it.
-  bool pressed = false;
-  BoxButton pressedButton = BoxButton::Ok;
+  std::optional<BoxButton> pressed;
 };
 
 void paintErrorBox(Connection& connection, Drawable target, DialogFont& font,

@@ -59,7 +59,8 @@ Window createErrorBoxWindow(Connection& connection, std::string_view title, core
     XChangeProperty(display, window, atoms.netWmUserTime, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&time), 1);
   }
-  // Move, minimise and close, as the box has always had; no resize, no maximise.
+  // Move, minimise and close, the actions a message box offers; no resize, no maximise,
+  // since its size is that of its text.
   const long motif[5] = {1, 1 | 2 | 16, 1, 0, 0};
   XChangeProperty(display, window, atoms.motifWmHints, atoms.motifWmHints, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(motif), 5);
