@@ -2,7 +2,8 @@
 // server (IBus, fcitx) named by XMODIFIERS. Opened at the first key press rather than at
 // start-up, since opening it reads the locale's whole Compose table; that key goes
 // through it too. A server that goes away is dropped, Xlib's own method stands in for it
-// meanwhile, and the server is taken up again when it returns.
+// meanwhile, and the server is taken up again when it returns. One window holds the
+// fields, so there is one input context, for the window that last asked.
 #pragma once
 
 #include <X11/Xlib.h>
