@@ -107,6 +107,9 @@ class KeysTestCase(ClockTestCase):
         return result.stdout
 
     def field_text(self, program, settle=0.2):
+        return self.field_bytes(program, settle).decode()
+
+    def field_bytes(self, program, settle=0.2):
         program.keys("ctrl+a", "ctrl+c")
         # The copy is the program's to make before another client asks for it: a moment
         # for a clipboard it owned already, and, where another client owned it, until
@@ -115,7 +118,7 @@ class KeysTestCase(ClockTestCase):
         time.sleep(settle)
         wait_for(lambda: self.clipboard_owner() not in self.other_owners,
                  "the program to own the clipboard after Ctrl+C", START_TIMEOUT)
-        return self.clipboard().decode()
+        return self.clipboard()
 
     def clipboard_owner(self):
         connection = xlib.Connection(self.server.display)

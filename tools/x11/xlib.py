@@ -5,10 +5,14 @@ soak at a high speed factor needs a picture every few milliseconds, so here one 
 connection reads window contents (XGetImage), lists the top-level windows and their
 owners' process ids (XQueryTree, _NET_WM_PID) and moves the pointer's crossings
 in-process. Watching what a window shows over time is the recorder's work (recorder.py).
+
+The clipboard tests also ask for a selection as any requestor would, MULTIPLE included,
+and send the forged requests a hostile client would (Requestor).
 """
 
 import ctypes
 import ctypes.util
+import time
 
 _lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 
@@ -107,6 +111,42 @@ _lib.XDestroyWindow.argtypes = [ctypes.c_void_p, Window]
 _lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 _lib.XSetErrorHandler.restype = ctypes.c_void_p
 _lib.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
+
+class _SelectionEvent(ctypes.Structure):
+    """XSelectionRequestEvent, and XSelectionEvent as the same fields less `owner`."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("owner", Window), ("requestor", Window), ("selection", Atom),
+                ("target", Atom), ("property", Atom), ("time", ctypes.c_ulong)]
+
+
+class _Notify(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("requestor", Window), ("selection", Atom), ("target", Atom),
+                ("property", Atom), ("time", ctypes.c_ulong)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("notify", _Notify), ("pad", ctypes.c_long * 24)]
+
+
+SELECTION_REQUEST = 30
+SELECTION_NOTIFY = 31
+PROP_MODE_REPLACE = 0
+
+_lib.XInternAtom.restype = Atom
+_lib.XGetAtomName.restype = ctypes.c_void_p
+_lib.XGetAtomName.argtypes = [ctypes.c_void_p, Atom]
+_lib.XConvertSelection.argtypes = [ctypes.c_void_p, Atom, Atom, Atom, Window, ctypes.c_ulong]
+_lib.XChangeProperty.argtypes = [ctypes.c_void_p, Window, Atom, Atom, ctypes.c_int,
+                                 ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+_lib.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long,
+                            ctypes.c_void_p]
+_lib.XPending.argtypes = [ctypes.c_void_p]
+_lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+_lib.XFlush.argtypes = [ctypes.c_void_p]
+_lib.XDeleteProperty.argtypes = [ctypes.c_void_p, Window, Atom]
 
 _errors = []
 
@@ -251,4 +291,84 @@ class Connection:
         _lib.XMapRaised(self.display, window)
         _lib.XSync(self.display, 0)
         _lib.XDestroyWindow(self.display, window)
+        _lib.XSync(self.display, 0)
+
+
+class Requestor(Connection):
+    """A client that asks for selections from a window of its own, or forges requests."""
+
+    def __init__(self, display_name):
+        super().__init__(display_name)
+        self.window = self.make_window()
+
+    def atom(self, name):
+        return _lib.XInternAtom(self.display, name.encode(), 0) if name else 0
+
+    def atom_name(self, atom):
+        if not atom:
+            return None
+        text = _lib.XGetAtomName(self.display, atom)
+        try:
+            return ctypes.string_at(text).decode()
+        finally:
+            _lib.XFree(text)
+
+    def read(self, property, window=None):
+        """The value of a property of ours: bytes, or a list of numbers for 32-bit data;
+        None where there is none."""
+        return self._property(window or self.window, self.atom(property))[0]
+
+    def convert(self, selection, target, property="QUORVEL_TEST_VALUE", at=0, pairs=None,
+                timeout=5.0):
+        """Asks for `selection` as `target` at server time `at`, into `property` of our
+        window, and returns the property the owner's answer names (None for a refusal)
+        once it comes. For MULTIPLE, `pairs` [(target, property)] are written first."""
+        if pairs is not None:
+            values = (ctypes.c_ulong * (2 * len(pairs)))(
+                *[self.atom(name) for pair in pairs for name in pair])
+            _lib.XChangeProperty(self.display, self.window, self.atom(property),
+                                 self.atom("ATOM_PAIR"), 32, PROP_MODE_REPLACE, values,
+                                 2 * len(pairs))
+        _lib.XConvertSelection(self.display, self.atom(selection), self.atom(target),
+                               self.atom(property), self.window, at)
+        _lib.XFlush(self.display)
+        event = _Event()
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            while _lib.XPending(self.display):
+                _lib.XNextEvent(self.display, ctypes.byref(event))
+                if event.type == SELECTION_NOTIFY and event.notify.requestor == self.window:
+                    return self.atom_name(event.notify.property)
+            time.sleep(0.01)
+        raise TimeoutError(f"no answer for {selection} as {target}")
+
+    def pairs(self, property):
+        """A MULTIPLE property of ours as [(target, property or None)]."""
+        values = self.read(property) or []
+        names = [self.atom_name(value) for value in values]
+        return list(zip(names[0::2], names[1::2]))
+
+    def forge_request(self, owner, requestor, selection, target, property, at=0):
+        """Sends the selection's owner a SelectionRequest as the server would, naming any
+        requestor at all, as a hostile client can."""
+        event = _SelectionEvent(type=SELECTION_REQUEST, send_event=1, display=self.display,
+                                owner=owner, requestor=requestor,
+                                selection=self.atom(selection), target=self.atom(target),
+                                property=self.atom(property), time=at)
+        padded = _Event()
+        ctypes.memmove(ctypes.byref(padded), ctypes.byref(event), ctypes.sizeof(event))
+        _lib.XSendEvent(self.display, owner, 0, 0, ctypes.byref(padded))
+
+    def make_window(self):
+        input_only = 2
+        return _lib.XCreateWindow(self.display, self.root, 0, 0, 1, 1, 0, 0, input_only, None,
+                                  0, ctypes.byref(_XSetWindowAttributes()))
+
+    def delete_property(self, property):
+        _lib.XDeleteProperty(self.display, self.window, self.atom(property))
+
+    def destroy_window(self, window):
+        _lib.XDestroyWindow(self.display, window)
+
+    def sync(self):
         _lib.XSync(self.display, 0)
