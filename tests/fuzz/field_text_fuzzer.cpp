@@ -60,7 +60,7 @@ std::string pasteOf(FuzzedDataProvider& data, std::string& story) {
     // Now and then a piece far longer than a field, as a paste of megabytes brings.
     const std::string bytes = data.ConsumeBool()
                                   ? data.ConsumeRandomLengthString(64)
-                                  : std::string(data.ConsumeIntegralInRange(0, 70000),
+                                  : std::string(data.ConsumeIntegralInRange<std::size_t>(0, 70000),
                                                 static_cast<char>(data.ConsumeIntegral<char>()));
     pasted.add(encoding, format, bytes);
     joined += bytes;
@@ -79,11 +79,10 @@ std::string pasteOf(FuzzedDataProvider& data, std::string& story) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   FuzzedDataProvider data(bytes, size);
-  LineEdit edit(data.ConsumeRandomLengthString(16));
-  if (!fuzz::isUtf8(edit.text())) {
-    // The program's own text, which is always UTF-8.
-    edit.setText(x11::wellFormedUtf8(edit.text()));
-  }
+  // The program's own text to start with, which is one line of UTF-8.
+  PastedText own;
+  own.add(PastedText::Encoding::Utf8, 8, data.ConsumeRandomLengthString(16));
+  LineEdit edit(own.take());
   std::string story;
   while (data.remaining_bytes() > 0) {
     switch (data.ConsumeIntegralInRange(0, 5)) {
@@ -114,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         story += " select all";
         break;
       default:
-        edit.type(std::string(data.ConsumeIntegralInRange(0, 40000), 'w'));
+        edit.type(std::string(data.ConsumeIntegralInRange<std::size_t>(0, 40000), 'w'));
         story += " type";
         break;
     }
