@@ -87,10 +87,14 @@ class OwnerTest(ClipboardTestCase):
         program.keys("ctrl+a", "ctrl+v")
         self.assertEqual(self.field_bytes(program), long_text.encode())
         self.assertEqual(self.clipboard("STRING"), long_text.encode("latin-1"))
+        # As the ICCCM has it, to the chunk of no length that says the text is whole.
+        asker = self.requestor()
+        self.assertEqual(asker.convert("CLIPBOARD", "UTF8_STRING", "W"), "W")
+        self.assertEqual(asker.take_in_chunks("W"),
+                         ([len(long_text.encode())], long_text.encode()))
 
         # A requestor that takes the start of the text and is gone before the first
         # chunk: the chunk goes to no window, and that is no error of the program's.
-        asker = self.requestor()
         self.assertEqual(asker.convert("CLIPBOARD", "UTF8_STRING", "V"), "V")
         self.assertEqual(asker.read("V"), [len(long_text.encode())])
         asker.delete_property("V")

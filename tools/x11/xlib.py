@@ -127,12 +127,23 @@ class _Notify(ctypes.Structure):
                 ("property", Atom), ("time", ctypes.c_ulong)]
 
 
+class _PropertyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", Window), ("atom", Atom), ("time", ctypes.c_ulong),
+                ("state", ctypes.c_int)]
+
+
 class _Event(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("notify", _Notify), ("pad", ctypes.c_long * 24)]
+    _fields_ = [("type", ctypes.c_int), ("notify", _Notify), ("property", _PropertyEvent),
+                ("pad", ctypes.c_long * 24)]
 
 
 SELECTION_REQUEST = 30
 SELECTION_NOTIFY = 31
+PROPERTY_NOTIFY = 28
+PROPERTY_NEW_VALUE = 0
+PROPERTY_CHANGE_MASK = 1 << 22
 PROP_MODE_REPLACE = 0
 
 _lib.XInternAtom.restype = Atom
@@ -147,6 +158,7 @@ _lib.XPending.argtypes = [ctypes.c_void_p]
 _lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
 _lib.XFlush.argtypes = [ctypes.c_void_p]
 _lib.XDeleteProperty.argtypes = [ctypes.c_void_p, Window, Atom]
+_lib.XSelectInput.argtypes = [ctypes.c_void_p, Window, ctypes.c_long]
 
 _errors = []
 
@@ -300,6 +312,9 @@ class Requestor(Connection):
     def __init__(self, display_name):
         super().__init__(display_name)
         self.window = self.make_window()
+        # A long answer comes in chunks, each announced by a change of our property.
+        _lib.XSelectInput(self.display, self.window, PROPERTY_CHANGE_MASK)
+        self._events = []
 
     def atom(self, name):
         return _lib.XInternAtom(self.display, name.encode(), 0) if name else 0
@@ -332,15 +347,55 @@ class Requestor(Connection):
         _lib.XConvertSelection(self.display, self.atom(selection), self.atom(target),
                                self.atom(property), self.window, at)
         _lib.XFlush(self.display)
-        event = _Event()
+        event = self._next(lambda e: e.type == SELECTION_NOTIFY and
+                           e.notify.requestor == self.window, timeout,
+                           f"no answer for {selection} as {target}")
+        return self.atom_name(event.notify.property)
+
+    def _next(self, wanted, timeout, what):
         deadline = time.monotonic() + timeout
+        event = _Event()
         while time.monotonic() < deadline:
             while _lib.XPending(self.display):
                 _lib.XNextEvent(self.display, ctypes.byref(event))
-                if event.type == SELECTION_NOTIFY and event.notify.requestor == self.window:
-                    return self.atom_name(event.notify.property)
+                if wanted(event):
+                    return event
             time.sleep(0.01)
-        raise TimeoutError(f"no answer for {selection} as {target}")
+        raise TimeoutError(what)
+
+    def take_in_chunks(self, property, timeout=5.0):
+        """The whole of a long answer (INCR) into `property`: its announced size and the
+        bytes of its chunks, taken one by one, up to the empty one that ends them."""
+        size = self.read(property)
+        atom = self.atom(property)
+        data = b""
+        while True:
+            _lib.XDeleteProperty(self.display, self.window, atom)
+            _lib.XFlush(self.display)
+            self._next(lambda e: e.type == PROPERTY_NOTIFY and e.property.atom == atom and
+                       e.property.state == PROPERTY_NEW_VALUE, timeout,
+                       f"no chunk after {len(data)} bytes")
+            chunk = self._read_bytes(atom)
+            if not chunk:
+                _lib.XDeleteProperty(self.display, self.window, atom)
+                return size, data
+            data += chunk
+
+    def _read_bytes(self, atom):
+        actual = Atom()
+        fmt = ctypes.c_int()
+        count = ctypes.c_ulong()
+        after = ctypes.c_ulong()
+        data = ctypes.POINTER(ctypes.c_ubyte)()
+        _lib.XGetWindowProperty(self.display, self.window, atom, 0, 1 << 24, 0,
+                                ANY_PROPERTY_TYPE, ctypes.byref(actual), ctypes.byref(fmt),
+                                ctypes.byref(count), ctypes.byref(after), ctypes.byref(data))
+        if not data:
+            return b""
+        try:
+            return ctypes.string_at(data, count.value)
+        finally:
+            _lib.XFree(data)
 
     def pairs(self, property):
         """A MULTIPLE property of ours as [(target, property or None)]."""
