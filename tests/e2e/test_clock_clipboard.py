@@ -12,7 +12,7 @@ import unittest
 
 import harness  # noqa: F401  (puts tools/x11 on the path)
 import xlib
-from harness import START_TIMEOUT, faketime_preload, gaze_at, helper, wait_for
+from harness import START_TIMEOUT, faketime_preload, gaze_at, helper, program_path, wait_for
 from test_clock_keys import AT, KeysTestCase
 
 REPLACEMENT = "\ufffd"
@@ -21,7 +21,7 @@ NO_SUCH_WINDOW = 0x1FFFFFF0
 
 
 def sanitized():
-    with open(os.environ.get("QUORVEL_PROGRAM", ""), "rb") as f:
+    with open(program_path(), "rb") as f:
         return b"libasan.so" in f.read()
 
 

@@ -96,8 +96,9 @@ class Connection {
   // The pixel value of `rgb` on the default visual.
   unsigned long pixel(core::Rgb rgb);
 
-  // The grey the program has always shown as the button face: the "background" X
-  // resource where the desktop sets one, else #C0C0C0.
+  // The colour of a button face here: the "background" X resource where the desktop sets
+  // one, since X programs take their colours from there, else #C0C0C0, the plain grey of
+  // a button face where no theme says otherwise.
   core::Rgb buttonFace() const { return buttonFace_; }
 
   // WM_CLASS and the icon name of every window the program makes.
