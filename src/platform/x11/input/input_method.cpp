@@ -19,13 +19,11 @@ struct InputMethod::State {
   bool named = false;
   XIC context = nullptr;
   Window window = None;
-  Window focused = None;
 
-  // The method is cleared before it is closed: one closed on purpose is no server gone.
+  // The method is let go of before it is closed: one closed on purpose is no server gone.
   void adopt(XIM opened, bool isNamed) {
     if (context != nullptr) {
-      XDestroyIC(context);
-      context = nullptr;
+      XDestroyIC(std::exchange(context, nullptr));
     }
     if (XIM old = std::exchange(method, opened)) {
       XCloseIM(old);
@@ -46,11 +44,10 @@ struct InputMethod::State {
     }
   }
 
-  // At a key press without the named method, which is tried first each time: Xlib's call
-  // when a server starts comes as the server announces itself, which may be before it
-  // takes connections; then the next key press finds it. Meanwhile Xlib's own method
-  // types, dead keys and Compose too, opened with the user's modifiers put back at once,
-  // as they name the server Xlib waits for.
+  // The named method is tried at each key press until it opens: Xlib's call when a
+  // server starts comes as the server announces itself, which may be before it takes
+  // connections. Meanwhile Xlib's own method types, dead keys and Compose too, opened
+  // with the user's modifiers put back at once, as they name the server Xlib waits for.
   void open() {
     prepareTextLocale();
     if (XIM opened = XOpenIM(display, nullptr, nullptr, nullptr)) {
@@ -90,6 +87,7 @@ InputMethod::~InputMethod() {
   state_->adopt(nullptr, false);
 }
 
+// Made at a key press, which the window gets as it has the keyboard: it starts focused.
 XIC InputMethod::contextFor(Window window, bool* made) {
   State& state = *state_;
   if (made != nullptr) {
@@ -101,28 +99,17 @@ XIC InputMethod::contextFor(Window window, bool* made) {
   if (state.method == nullptr || (state.context != nullptr && state.window == window)) {
     return state.context;
   }
-  if (state.context != nullptr) {
-    XDestroyIC(state.context);
-  }
+  forget(state.window);
   // The fields are never drawn, so the method shows no preedit or status of its own in
-  // them; a server draws those in windows of its own.
+  // them; a server draws those in windows of its own. The window selects key presses and
+  // releases, all that a method filters.
   state.context = XCreateIC(state.method, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                             XNClientWindow, window, XNFocusWindow, window, nullptr);
   state.window = window;
   if (state.context == nullptr) {
     return nullptr;
   }
-  // A server may want more of the window's events than the window asks for.
-  long wanted = 0;
-  XWindowAttributes attributes{};
-  XGetICValues(state.context, XNFilterEvents, &wanted, nullptr);
-  if (wanted != 0 && XGetWindowAttributes(state.display, window, &attributes) != 0 &&
-      (attributes.your_event_mask & wanted) != wanted) {
-    XSelectInput(state.display, window, attributes.your_event_mask | wanted);
-  }
-  if (state.focused == window) {
-    XSetICFocus(state.context);
-  }
+  XSetICFocus(state.context);
   if (made != nullptr) {
     *made = true;
   }
@@ -130,19 +117,15 @@ XIC InputMethod::contextFor(Window window, bool* made) {
 }
 
 void InputMethod::focus(Window window, bool in) {
-  State& state = *state_;
-  state.focused = in ? window : state.focused == window ? None : state.focused;
-  if (state.context != nullptr && state.window == window) {
-    in ? XSetICFocus(state.context) : XUnsetICFocus(state.context);
+  if (state_->context != nullptr && state_->window == window) {
+    in ? XSetICFocus(state_->context) : XUnsetICFocus(state_->context);
   }
 }
 
 void InputMethod::forget(Window window) {
-  State& state = *state_;
-  if (state.context != nullptr && state.window == window) {
-    XDestroyIC(std::exchange(state.context, nullptr));
+  if (state_->context != nullptr && state_->window == window) {
+    XDestroyIC(std::exchange(state_->context, nullptr));
   }
-  state.focused = state.focused == window ? None : state.focused;
 }
 
 }  // namespace x11

@@ -27,8 +27,7 @@ class InputMethod {
   // context to take it, so the caller offers it again.
   XIC contextFor(Window window, bool* made = nullptr);
 
-  // `window` gained or lost the keyboard focus; a context made later starts focused or
-  // not accordingly.
+  // `window` gained or lost the keyboard focus.
   void focus(Window window, bool in);
 
   // `window` is going away: its context goes with it.
