@@ -37,9 +37,13 @@ int onConnectionLost(Display*) {
 // each span goes once the server has answered a later request.
 std::vector<std::pair<unsigned long, unsigned long>> othersRequests;
 
-bool madeForOthers(Display* display, unsigned long serial) {
+void forgetAnswered(Display* display) {
   const unsigned long answered = LastKnownRequestProcessed(display);
   std::erase_if(othersRequests, [answered](const auto& span) { return span.second <= answered; });
+}
+
+bool madeForOthers(Display* display, unsigned long serial) {
+  forgetAnswered(display);
   for (const auto& [first, end] : othersRequests) {
     if (serial >= first && serial < end) {
       return true;
@@ -161,6 +165,7 @@ void prepareTextLocale() {
 
 // Open-ended while it lives: a round trip inside it hears its error at once.
 OthersWindows::OthersWindows(Display* display) : display_(display), first_(NextRequest(display)) {
+  forgetAnswered(display);
   othersRequests.emplace_back(first_, ULONG_MAX);
 }
 
