@@ -70,8 +70,11 @@ class OwnerTest(ClipboardTestCase):
         self.assertEqual(asker.read("P3"), b"13\xe9?")
         self.assertEqual(asker.read("P4"), [acquired])
         self.assertIn(asker.atom("UTF8_STRING"), asker.read("P6"))
-        # MULTIPLE with no list of pairs to read is refused.
+        # MULTIPLE with no list of pairs to read is refused, and so is one far longer
+        # than any requestor needs, which would have the program copy the text for each.
         self.assertIsNone(asker.convert("CLIPBOARD", "MULTIPLE", "EMPTY"))
+        self.assertIsNone(asker.convert("CLIPBOARD", "MULTIPLE", "MANY",
+                                        pairs=[("UTF8_STRING", "P1")] * 10000))
         self.assertEqual(program.stderr(), "")
 
     def test_a_text_larger_than_one_request_goes_in_chunks(self):

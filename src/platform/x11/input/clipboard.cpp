@@ -19,6 +19,10 @@ constexpr auto kWholeTextWithin = std::chrono::milliseconds(5000);
 // A requestor that has not taken a chunk in this time has gone or given up: the rest of
 // the text is not sent.
 constexpr int kChunkTakenWithinMs = 5000;
+// Each pair of a MULTIPLE request may cost a copy of the whole text; a requestor asks
+// for a few, and a longer list, which would have the program write without end, is
+// refused.
+constexpr long kMostPairs = 32;
 
 // The most bytes of data one ChangeProperty request carries: the server's limit on a
 // request, less the request's own header.
@@ -232,13 +236,13 @@ bool Clipboard::provideEach(Window requestor, Atom property) {
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, requestor, property, 0, LONG_MAX / 4, False, AnyPropertyType,
+  if (XGetWindowProperty(display, requestor, property, 0, 2 * kMostPairs, False, AnyPropertyType,
                          &type, &format, &count, &after, &data) != Success) {
     return false;
   }
   std::vector<Atom> pairs;
   if (data != nullptr) {
-    if (format == 32) {
+    if (format == 32 && after == 0) {
       const auto* atomsGiven = reinterpret_cast<const Atom*>(data);
       pairs.assign(atomsGiven, atomsGiven + count - count % 2);
     }
