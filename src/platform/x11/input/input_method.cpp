@@ -88,11 +88,9 @@ InputMethod::~InputMethod() {
 }
 
 // Made at a key press, which the window gets as it has the keyboard: it starts focused.
-XIC InputMethod::contextFor(Window window, bool* made) {
+XIC InputMethod::contextFor(Window window, bool& made) {
   State& state = *state_;
-  if (made != nullptr) {
-    *made = false;
-  }
+  made = false;
   if (state.method == nullptr || !state.named) {
     state.open();
   }
@@ -106,12 +104,9 @@ XIC InputMethod::contextFor(Window window, bool* made) {
   state.context = XCreateIC(state.method, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                             XNClientWindow, window, XNFocusWindow, window, nullptr);
   state.window = window;
-  if (state.context == nullptr) {
-    return nullptr;
-  }
-  XSetICFocus(state.context);
-  if (made != nullptr) {
-    *made = true;
+  made = state.context != nullptr;
+  if (made) {
+    XSetICFocus(state.context);
   }
   return state.context;
 }

@@ -25,7 +25,7 @@ class InputMethod {
   // context on first use; null where there is no method. `made` tells that the context
   // is new: the key press at hand went past the event loop's filter before there was a
   // context to take it, so the caller offers it again.
-  XIC contextFor(Window window, bool* made = nullptr);
+  XIC contextFor(Window window, bool& made);
 
   // `window` gained or lost the keyboard focus.
   void focus(Window window, bool in);

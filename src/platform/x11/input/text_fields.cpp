@@ -239,7 +239,7 @@ void TextFields::handle(const XEvent& event) {
     case KeyPress: {
       XEvent key = event;
       bool made = false;
-      XIC context = state_->inputMethod.contextFor(state_->window, &made);
+      XIC context = state_->inputMethod.contextFor(state_->window, made);
       // The loop offered this key to no context, as there was none yet: the method's
       // first key, or the first since its server came back. It must not be lost.
       if (made && XFilterEvent(&key, state_->window) != 0) {
