@@ -6,20 +6,29 @@
 
 namespace x11 {
 
+// A slice at a time, so that a piece of megabytes costs no copy of itself and is read
+// only as far as the field can take.
 void PastedText::add(Encoding encoding, int format, std::string_view bytes) {
-  if (format != 8 || full_) {
+  constexpr std::size_t kSlice = 4096;
+  if (format != 8) {
     return;
   }
   if (encoding == Encoding::Latin1) {
     finishSequence();
-    keep(utf8FromLatin1(bytes));
-    return;
   }
-  std::string joined = std::move(unfinished_) + std::string(bytes);
-  const std::size_t held = unfinishedTail(joined);
-  unfinished_ = joined.substr(joined.size() - held);
-  joined.resize(joined.size() - held);
-  keep(wellFormedUtf8(joined));
+  for (std::size_t at = 0; at < bytes.size() && !full_; at += kSlice) {
+    const std::string_view slice = bytes.substr(at, kSlice);
+    if (encoding == Encoding::Latin1) {
+      keep(utf8FromLatin1(slice));
+      continue;
+    }
+    std::string joined = std::move(unfinished_);
+    joined.append(slice);
+    const std::size_t held = unfinishedTail(joined);
+    unfinished_ = joined.substr(joined.size() - held);
+    joined.resize(joined.size() - held);
+    keep(wellFormedUtf8(joined));
+  }
 }
 
 std::string PastedText::take() {
