@@ -160,6 +160,12 @@ class HostileRequestorTest(ClipboardTestCase):
         for _ in range(20):
             program.click_background()
             time.sleep(0.1)
+        wait_for(lambda: len(program.stderr().splitlines()) > 10, "eleven lines",
+                 START_TIMEOUT)
+        # Many more errors, and not one line more.
+        for _ in range(10):
+            program.click_background()
+            time.sleep(0.1)
         time.sleep(0.5)
         lines = program.stderr().splitlines()
         self.assertEqual(len(lines), 11, lines)
