@@ -171,7 +171,8 @@ class HostileRequestorTest(ClipboardTestCase):
         self.assertEqual(len(lines), 11, lines)
         for line in lines[:10]:
             self.assertTrue(line.startswith(told), line)
-        self.assertEqual(lines[10], "quorvel: the X server refused more requests; no more are told")
+        self.assertEqual(lines[10],
+                         "quorvel: the X server refused more requests; no more are told")
         self.assertTrue(program.running())
 
 
