@@ -65,6 +65,9 @@ TABBING = [
     (["Tab", "x", "Tab", "y", "shift+Tab", "End", "z"], "xz"),
 ]
 
+# The most characters a field holds, as a Windows single-line EDIT does by default.
+LIMIT = 32767
+
 # A clipboard owner of the test's own (clipboard_owner.py), run beside the program.
 OWNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "clipboard_owner.py")
 
@@ -108,6 +111,9 @@ class KeysTestCase(ClockTestCase):
         return result.stdout
 
     def field_text(self, program, settle=0.2):
+        return self.field_bytes(program, settle).decode()
+
+    def field_bytes(self, program, settle=0.2):
         program.keys("ctrl+a", "ctrl+c")
         # The copy is the program's to make before another client asks for it: a moment
         # for a clipboard it owned already, and, where another client owned it, until
@@ -116,7 +122,7 @@ class KeysTestCase(ClockTestCase):
         time.sleep(settle)
         wait_for(lambda: self.clipboard_owner() not in self.other_owners,
                  "the program to own the clipboard after Ctrl+C", START_TIMEOUT)
-        return self.clipboard().decode()
+        return self.clipboard()
 
     def clipboard_owner(self):
         connection = xlib.Connection(self.server.display)
@@ -193,7 +199,8 @@ class ClipboardTest(KeysTestCase):
         program.keys("eacute", "rightarrow")
         self.assertEqual(self.field_text(program), "13\u00e9\u2192")
         targets = self.clipboard("TARGETS").decode().split()
-        self.assertEqual(sorted(targets), ["STRING", "TARGETS", "TEXT", "UTF8_STRING"])
+        self.assertEqual(sorted(targets), ["MULTIPLE", "STRING", "TARGETS", "TEXT", "TIMESTAMP",
+                                           "UTF8_STRING"])
         for target, data in (("UTF8_STRING", "13\u00e9\u2192".encode()),
                              ("TEXT", "13\u00e9\u2192".encode()),
                              # Latin-1 has é but no arrow.
@@ -214,8 +221,9 @@ class ClipboardTest(KeysTestCase):
                 # Offered as STRING, which is Latin-1, when asked for UTF-8.
                 (b"caf\xe9", "STRING", ["Home", "ctrl+v"], "caf\u00e913"),
                 (b"pasted", "UTF8_STRING", ["ctrl+a", "shift+Insert", "exclam"], "pasted!"),
-                # More than one request holds: xclip sends it in chunks (INCR).
-                (b"z" * 2000000, "UTF8_STRING", ["ctrl+v"], "13" + "z" * 2000000),
+                # More than one request holds: xclip sends it in chunks (INCR), and the
+                # field takes as much as its limit leaves room for.
+                (b"z" * 2000000, "UTF8_STRING", ["ctrl+v"], "13" + "z" * (LIMIT - 2)),
                 # Nothing it can read: the paste brings nothing, and the field types on.
                 (b"\x89PNG", "image/png", ["ctrl+v", "x"], "13x")):
             with self.subTest(target=target, keys=keys, length=len(data)):

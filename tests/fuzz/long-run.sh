@@ -11,7 +11,7 @@ set -eu
 cd "$(dirname "$0")/../.."
 seconds=${1:-600}
 [ $# -gt 0 ] && shift
-targets=${*:-fuzz_to_int fuzz_time_texts fuzz_time_format fuzz_definition}
+targets=${*:-fuzz_to_int fuzz_time_texts fuzz_time_format fuzz_definition fuzz_field_text}
 build=build/fuzz
 
 cmake --preset fuzz >/dev/null

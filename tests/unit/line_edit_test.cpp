@@ -188,4 +188,58 @@ TEST(LineEdit, SetTextDropsTheSelectionAndEndsTheCaret) {
   EXPECT_EQ(edit.caret(), 0u);
 }
 
+// The limit counts UTF-16 code units, as a Windows EDIT does: "\U0001F600" takes two.
+TEST(LineEdit, TakesWhatTheLimitLeavesRoomFor) {
+  const std::size_t most = LineEdit::kMostUnits;
+  const std::string full(most, 'a');
+  struct Case {
+    const char* what;
+    std::string start;
+    std::vector<Step> steps;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a paste cut at the limit",
+       "09",
+       {paste(std::string(most, 'z'))},
+       "09" + std::string(most - 2, 'z')},
+      {"typing into a full field", full, {type("b")}, full},
+      {"typing over a selection of a full field",
+       full,
+       {move(Motion::Left, true), type("bc")},
+       full.substr(1) + "b"},
+      {"a paste over all of a full field", full, {selectAll, paste("xy")}, "xy"},
+      {"a character that would split at the limit stays out",
+       std::string(most - 1, 'a'),
+       {type("😀b")},
+       std::string(most - 1, 'a')},
+      {"a character of two units where two are left",
+       std::string(most - 2, 'a'),
+       {type("😀b")},
+       std::string(most - 2, 'a') + "😀"},
+      {"three-byte characters count one unit each",
+       "",
+       {paste([&] {
+         std::string euros;
+         for (std::size_t k = 0; k <= most; ++k)
+           euros += "\u20ac";
+         return euros;
+       }())},
+       [&] {
+         std::string euros;
+         for (std::size_t k = 0; k < most; ++k)
+           euros += "\u20ac";
+         return euros;
+       }()},
+  };
+  for (const Case& c : cases) {
+    LineEdit edit(c.start);
+    for (const Step& step : c.steps) {
+      step(edit);
+    }
+    EXPECT_EQ(edit.text(), c.text) << c.what;
+    EXPECT_LE(LineEdit::units(edit.text()), most) << c.what;
+  }
+}
+
 }  // namespace

@@ -8,11 +8,15 @@ in-process. Watching what a window shows over time is the recorder's work (recor
 WindowManagerConnection plays a window manager for a test that needs one of its own
 rules (tests/e2e/insisting_wm.py): it hears the clients' map and configure requests
 and their messages to the root, and answers them as it likes.
+
+The clipboard tests also ask for a selection as any requestor would, MULTIPLE included,
+and send the forged requests a hostile client would (Requestor).
 """
 
 import ctypes
 import ctypes.util
 import select
+import time
 
 _lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 
@@ -165,6 +169,46 @@ CW_X = 1 << 0
 CW_Y = 1 << 1
 CW_WIDTH = 1 << 2
 CW_HEIGHT = 1 << 3
+class _SelectionEvent(ctypes.Structure):
+    """XSelectionRequestEvent, and XSelectionEvent as the same fields less `owner`."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("owner", Window), ("requestor", Window), ("selection", Atom),
+                ("target", Atom), ("property", Atom), ("time", ctypes.c_ulong)]
+
+
+class _Notify(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("requestor", Window), ("selection", Atom), ("target", Atom),
+                ("property", Atom), ("time", ctypes.c_ulong)]
+
+
+class _PropertyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", Window), ("atom", Atom), ("time", ctypes.c_ulong),
+                ("state", ctypes.c_int)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("notify", _Notify), ("property", _PropertyEvent),
+                ("pad", ctypes.c_long * 24)]
+
+
+SELECTION_REQUEST = 30
+SELECTION_NOTIFY = 31
+PROPERTY_NOTIFY = 28
+PROPERTY_NEW_VALUE = 0
+PROPERTY_CHANGE_MASK = 1 << 22
+PROP_MODE_REPLACE = 0
+
+_lib.XGetAtomName.restype = ctypes.c_void_p
+_lib.XGetAtomName.argtypes = [ctypes.c_void_p, Atom]
+_lib.XConvertSelection.argtypes = [ctypes.c_void_p, Atom, Atom, Atom, Window, ctypes.c_ulong]
+_lib.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long,
+                            ctypes.c_void_p]
+_lib.XDeleteProperty.argtypes = [ctypes.c_void_p, Window, Atom]
 
 _errors = []
 
@@ -387,3 +431,124 @@ class WindowManagerConnection(Connection):
 
     def screen_size(self):
         return self.geometry(self.root)[2:]
+class Requestor(Connection):
+    """A client that asks for selections from a window of its own, or forges requests."""
+
+    def __init__(self, display_name):
+        super().__init__(display_name)
+        self.window = self.make_window()
+        # A long answer comes in chunks, each announced by a change of our property.
+        _lib.XSelectInput(self.display, self.window, PROPERTY_CHANGE_MASK)
+        self._events = []
+
+    def atom(self, name):
+        return _lib.XInternAtom(self.display, name.encode(), 0) if name else 0
+
+    def atom_name(self, atom):
+        if not atom:
+            return None
+        text = _lib.XGetAtomName(self.display, atom)
+        try:
+            return ctypes.string_at(text).decode()
+        finally:
+            _lib.XFree(text)
+
+    def read(self, property, window=None):
+        """The value of a property of ours: bytes, or a list of numbers for 32-bit data;
+        None where there is none."""
+        return self._property(window or self.window, self.atom(property))[0]
+
+    def convert(self, selection, target, property="QUORVEL_TEST_VALUE", at=0, pairs=None,
+                timeout=5.0):
+        """Asks for `selection` as `target` at server time `at`, into `property` of our
+        window, and returns the property the owner's answer names (None for a refusal)
+        once it comes. For MULTIPLE, `pairs` [(target, property)] are written first."""
+        if pairs is not None:
+            values = (ctypes.c_ulong * (2 * len(pairs)))(
+                *[self.atom(name) for pair in pairs for name in pair])
+            _lib.XChangeProperty(self.display, self.window, self.atom(property),
+                                 self.atom("ATOM_PAIR"), 32, PROP_MODE_REPLACE, values,
+                                 2 * len(pairs))
+        _lib.XConvertSelection(self.display, self.atom(selection), self.atom(target),
+                               self.atom(property), self.window, at)
+        _lib.XFlush(self.display)
+        event = self._next(lambda e: e.type == SELECTION_NOTIFY and
+                           e.notify.requestor == self.window, timeout,
+                           f"no answer for {selection} as {target}")
+        return self.atom_name(event.notify.property)
+
+    def _next(self, wanted, timeout, what):
+        deadline = time.monotonic() + timeout
+        event = _Event()
+        while time.monotonic() < deadline:
+            while _lib.XPending(self.display):
+                _lib.XNextEvent(self.display, ctypes.byref(event))
+                if wanted(event):
+                    return event
+            time.sleep(0.01)
+        raise TimeoutError(what)
+
+    def take_in_chunks(self, property, timeout=5.0):
+        """The whole of a long answer (INCR) into `property`: its announced size and the
+        bytes of its chunks, taken one by one, up to the empty one that ends them."""
+        size = self.read(property)
+        atom = self.atom(property)
+        data = b""
+        while True:
+            _lib.XDeleteProperty(self.display, self.window, atom)
+            _lib.XFlush(self.display)
+            self._next(lambda e: e.type == PROPERTY_NOTIFY and e.property.atom == atom and
+                       e.property.state == PROPERTY_NEW_VALUE, timeout,
+                       f"no chunk after {len(data)} bytes")
+            chunk = self._read_bytes(atom)
+            if not chunk:
+                _lib.XDeleteProperty(self.display, self.window, atom)
+                return size, data
+            data += chunk
+
+    def _read_bytes(self, atom):
+        actual = Atom()
+        fmt = ctypes.c_int()
+        count = ctypes.c_ulong()
+        after = ctypes.c_ulong()
+        data = ctypes.POINTER(ctypes.c_ubyte)()
+        _lib.XGetWindowProperty(self.display, self.window, atom, 0, 1 << 24, 0,
+                                ANY_PROPERTY_TYPE, ctypes.byref(actual), ctypes.byref(fmt),
+                                ctypes.byref(count), ctypes.byref(after), ctypes.byref(data))
+        if not data:
+            return b""
+        try:
+            return ctypes.string_at(data, count.value)
+        finally:
+            _lib.XFree(data)
+
+    def pairs(self, property):
+        """A MULTIPLE property of ours as [(target, property or None)]."""
+        values = self.read(property) or []
+        names = [self.atom_name(value) for value in values]
+        return list(zip(names[0::2], names[1::2]))
+
+    def forge_request(self, owner, requestor, selection, target, property, at=0):
+        """Sends the selection's owner a SelectionRequest as the server would, naming any
+        requestor at all, as a hostile client can."""
+        event = _SelectionEvent(type=SELECTION_REQUEST, send_event=1, display=self.display,
+                                owner=owner, requestor=requestor,
+                                selection=self.atom(selection), target=self.atom(target),
+                                property=self.atom(property), time=at)
+        padded = _Event()
+        ctypes.memmove(ctypes.byref(padded), ctypes.byref(event), ctypes.sizeof(event))
+        _lib.XSendEvent(self.display, owner, 0, 0, ctypes.byref(padded))
+
+    def make_window(self):
+        input_only = 2
+        return _lib.XCreateWindow(self.display, self.root, 0, 0, 1, 1, 0, 0, input_only, None,
+                                  0, ctypes.byref(_XSetWindowAttributes()))
+
+    def delete_property(self, property):
+        _lib.XDeleteProperty(self.display, self.window, self.atom(property))
+
+    def destroy_window(self, window):
+        _lib.XDestroyWindow(self.display, window)
+
+    def sync(self):
+        _lib.XSync(self.display, 0)

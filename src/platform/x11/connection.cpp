@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace x11 {
 
@@ -35,9 +38,39 @@ int onConnectionLost(Display*) {
   std::_Exit(1);
 }
 
-// An error in one request, such as a window that went away under us: say so and go on,
-// where Xlib's own handler would end the program.
+// The serial numbers, first and past the last, of the requests OthersWindows marked;
+// each span goes once the server has answered a later request.
+std::vector<std::pair<unsigned long, unsigned long>> othersRequests;
+
+void forgetAnswered(Display* display) {
+  const unsigned long answered = LastKnownRequestProcessed(display);
+  std::erase_if(othersRequests, [answered](const auto& span) { return span.second <= answered; });
+}
+
+bool madeForOthers(Display* display, unsigned long serial) {
+  forgetAnswered(display);
+  for (const auto& [first, end] : othersRequests) {
+    if (serial >= first && serial < end) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// An error in one request of the program's own: say so and go on, where Xlib's own
+// handler would end the program. Something that goes wrong at every turn would fill the
+// log without end, so only the first few are told.
 int onRequestError(Display* display, XErrorEvent* error) {
+  constexpr int kMostTold = 10;
+  static int told = 0;
+  if (madeForOthers(display, error->serial) || told > kMostTold) {
+    return 0;
+  }
+  if (++told > kMostTold) {
+    std::fprintf(stderr, "%s: the X server refused more requests; no more are told\n",
+                 program_invocation_short_name);
+    return 0;
+  }
   char what[256];
   XGetErrorText(display, error->error_code, what, sizeof what);
   std::fprintf(stderr, "%s: the X server refused request %d: %s (resource 0x%lx)\n",
@@ -82,6 +115,9 @@ void internAtoms(Display* display, Atoms& atoms) {
       {"TARGETS", &Atoms::targets},
       {"TEXT", &Atoms::text},
       {"INCR", &Atoms::incr},
+      {"TIMESTAMP", &Atoms::timestamp},
+      {"MULTIPLE", &Atoms::multiple},
+      {"ATOM_PAIR", &Atoms::atomPair},
       {"QUORVEL_PASTE", &Atoms::pasteProperty},
   };
   const char* names[std::size(kNamed)];
@@ -181,6 +217,20 @@ void prepareTextLocale() {
   }
   // Empty: the modifiers come from XMODIFIERS, which names the input-method server.
   XSetLocaleModifiers("");
+}
+
+// Open-ended while it lives: a round trip inside it hears its error at once.
+OthersWindows::OthersWindows(Display* display) : display_(display), first_(NextRequest(display)) {
+  forgetAnswered(display);
+  othersRequests.emplace_back(first_, ULONG_MAX);
+}
+
+OthersWindows::~OthersWindows() {
+  for (auto& [first, end] : othersRequests) {
+    if (first == first_ && end == ULONG_MAX) {
+      end = NextRequest(display_);
+    }
+  }
 }
 
 Connection& Connection::open() {

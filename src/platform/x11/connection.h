@@ -44,6 +44,9 @@ struct Atoms {
   Atom targets;
   Atom text;
   Atom incr;
+  Atom timestamp;
+  Atom multiple;
+  Atom atomPair;
   // The property on our own window that a pasted selection is delivered into.
   Atom pasteProperty;
 };
@@ -54,11 +57,27 @@ struct Atoms {
 // A locale Xlib does not know falls back to C, where keys still compose.
 void prepareTextLocale();
 
+// While one lives, the requests made name windows of another client, which that client
+// may destroy at any moment, or may never have had (a forged selection request): the
+// errors they draw are of its doing, not the program's, and say nothing.
+class OthersWindows {
+ public:
+  explicit OthersWindows(Display* display);
+  ~OthersWindows();
+  OthersWindows(const OthersWindows&) = delete;
+  OthersWindows& operator=(const OthersWindows&) = delete;
+
+ private:
+  Display* display_;
+  unsigned long first_;
+};
+
 class Connection {
  public:
   // Sets LC_CTYPE from the environment, opens DISPLAY and installs the error handlers:
-  // a refused request is one line on stderr, a lost connection ends the program with
-  // exit code 1. Throws DisplayUnavailable when there is no display.
+  // a refused request is one line on stderr (the first few of them: a flood says no
+  // more than that), a lost connection ends the program with exit code 1. Throws
+  // DisplayUnavailable when there is no display.
   static Connection& open();
 
   Display* display() const { return display_; }

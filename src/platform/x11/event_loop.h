@@ -32,6 +32,8 @@ class EventLoop {
   // Events for `window` go to `target` until remove().
   void add(Window window, EventTarget& target);
   void remove(Window window);
+  // Whether events for `window` go to a target now.
+  bool handles(Window window) const { return targets_.contains(window); }
 
   // Calls `ready` whenever `fd` can be read, until unwatch().
   void watch(int fd, std::function<void()> ready);

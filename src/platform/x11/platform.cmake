@@ -34,6 +34,7 @@ add_library(quorvel_x11 STATIC
   src/platform/x11/input/edit_keys.cpp
   src/platform/x11/input/input_method.cpp
   src/platform/x11/input/line_edit.cpp
+  src/platform/x11/input/pasted_text.cpp
   src/platform/x11/input/text_fields.cpp
   src/platform/x11/error_box/core_font.cpp
   src/platform/x11/error_box/error_box.cpp

@@ -18,6 +18,15 @@ bool isControl(char byte) {
 
 }  // namespace
 
+std::size_t LineEdit::units(std::string_view utf8) {
+  std::size_t count = 0;
+  for (const char byte : utf8) {
+    const auto b = static_cast<unsigned char>(byte);
+    count += isContinuation(byte) ? 0 : b >= 0xF0 ? 2 : 1;
+  }
+  return count;
+}
+
 void LineEdit::setText(std::string_view utf8) {
   text_.assign(utf8);
   caret_ = anchor_ = text_.size();
@@ -39,9 +48,25 @@ void LineEdit::type(std::string_view utf8) {
   kept.reserve(utf8.size());
   std::copy_if(utf8.begin(), utf8.end(), std::back_inserter(kept),
                [](char byte) { return !isControl(byte); });
-  if (kept.empty()) {
+  const std::size_t held = units(text_) - units(selection());
+  std::size_t room = held < kMostUnits ? kMostUnits - held : 0;
+  std::size_t fits = 0;
+  while (fits < kept.size()) {
+    std::size_t next = fits + 1;
+    while (next < kept.size() && isContinuation(kept[next])) {
+      ++next;
+    }
+    const std::size_t need = units(std::string_view(kept).substr(fits, next - fits));
+    if (need > room) {
+      break;
+    }
+    room -= need;
+    fits = next;
+  }
+  if (fits == 0) {
     return;
   }
+  kept.resize(fits);
   replaceSelection(kept);
 }
 

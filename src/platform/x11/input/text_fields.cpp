@@ -13,6 +13,7 @@
 #include "platform/x11/input/input_method.h"
 #include "platform/x11/input/line_edit.h"
 #include "platform/x11/latin1.h"
+#include "platform/x11/valid_utf8.h"
 
 namespace x11 {
 
@@ -26,7 +27,8 @@ struct Typed {
 };
 
 // The key's text and keysym through the input method's context, or straight from the
-// keymap where there is no method.
+// keymap where there is no method. A method's text comes from another program, which may
+// send any bytes: they are made UTF-8 here, where they come in.
 std::string lookUp(XIC context, XKeyEvent& key, KeySym& keysym) {
   keysym = NoSymbol;
   char buffer[64];
@@ -44,13 +46,13 @@ std::string lookUp(XIC context, XKeyEvent& key, KeySym& keysym) {
     length = Xutf8LookupString(context, &key, text.data(), length, &keysym, &status);
     text.resize(static_cast<std::size_t>(std::max(length, 0)));
   }
-  if (status != XLookupChars && status != XLookupBoth) {
-    text.clear();
-  }
   if (status != XLookupKeySym && status != XLookupBoth) {
     keysym = NoSymbol;
   }
-  return text;
+  if (status != XLookupChars && status != XLookupBoth) {
+    return {};
+  }
+  return wellFormedUtf8(text);
 }
 
 }  // namespace
@@ -237,7 +239,7 @@ void TextFields::handle(const XEvent& event) {
     case KeyPress: {
       XEvent key = event;
       bool made = false;
-      XIC context = state_->inputMethod.contextFor(state_->window, &made);
+      XIC context = state_->inputMethod.contextFor(state_->window, made);
       // The loop offered this key to no context, as there was none yet: the method's
       // first key, or the first since its server came back. It must not be lost.
       if (made && XFilterEvent(&key, state_->window) != 0) {

@@ -1,6 +1,7 @@
 // The input room: the text fields, their line editing and key map, the input method and
-// the CLIPBOARD selection. It may use only the top of the widget set; the window room
-// and the error box use it.
+// the CLIPBOARD selection. What another program sends a field (a paste, a commit) is
+// checked once, as it comes in: made valid UTF-8 and held to the field's limit. It may
+// use only the top of the widget set; the window room and the error box use it.
 //
 // The form's single-line text fields and the keyboard that types into them. The fields
 // are never drawn (they lie outside the clock's client area) but edit like any text
