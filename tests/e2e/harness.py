@@ -19,7 +19,6 @@ import re
 import select
 import shutil
 import signal
-import socket
 import struct
 import subprocess
 import sys
@@ -206,34 +205,6 @@ class Image:
         header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
         return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                 chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
-
-    @staticmethod
-    def from_png(data):
-        """Reads back what png() writes (8-bit RGB, no interlace), to compare pictures."""
-        pos = 8
-        idat = b""
-        width = height = 0
-        while pos < len(data):
-            (length,) = struct.unpack(">I", data[pos:pos + 4])
-            kind = data[pos + 4:pos + 8]
-            body = data[pos + 8:pos + 8 + length]
-            if kind == b"IHDR":
-                width, height, depth, colour_type = struct.unpack(">IIBB", body[:10])
-                if (depth, colour_type) != (8, 2):
-                    return None
-            elif kind == b"IDAT":
-                idat += body
-            pos += 12 + length
-        raw = zlib.decompress(idat)
-        stride = width * 3 + 1
-        pixels = []
-        for y in range(height):
-            row = raw[y * stride:(y + 1) * stride]
-            if row[0] != 0:
-                return None
-            pixels.extend((row[i] << 16) | (row[i + 1] << 8) | row[i + 2]
-                          for i in range(1, len(row), 3))
-        return Image(width, height, pixels)
 
 
 def parse_xwd(data, origin=(0, 0)):
@@ -465,47 +436,10 @@ class XServer:
         return run(["xdotool", *[str(a) for a in args]], self.env())
 
     def ask_window_manager_to_close(self, window):
-        """Sends the root window a _NET_CLOSE_WINDOW message for `window`, as a taskbar's
-        Close or `wmctrl -c` does; the window manager then asks the program to close."""
-        number = self.display.lstrip(":").split(".")[0]
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as x:
-            x.settimeout(COMMAND_TIMEOUT)
-            x.connect(f"/tmp/.X11-unix/X{number}")
-            # Connection setup, little-endian, protocol 11.0, no authorisation (Xvfb
-            # was started without any).
-            x.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, 0, 0))
-            head = self._read(x, 8)
-            if head[0] != 1:
-                raise RuntimeError("the X server refused the connection")
-            body = self._read(x, struct.unpack("<H", head[6:8])[0] * 4)
-            vendor_length, = struct.unpack("<H", body[16:18])
-            formats = body[21]
-            screen = 32 + (vendor_length + 3) // 4 * 4 + 8 * formats
-            root, = struct.unpack("<I", body[screen:screen + 4])
-            # InternAtom("_NET_CLOSE_WINDOW").
-            name = b"_NET_CLOSE_WINDOW"
-            padded = name + b"\0" * (-len(name) % 4)
-            x.sendall(struct.pack("<BBHHxx", 16, 0, 2 + len(padded) // 4, len(name)) + padded)
-            atom, = struct.unpack("<I", self._read(x, 32)[8:12])
-            # SendEvent to the root: a ClientMessage, format 32, source "pager".
-            event = struct.pack("<BBHII5I", 33, 32, 0, int(window), atom, 0, 2, 0, 0, 0)
-            mask = (1 << 19) | (1 << 20)  # SubstructureNotify | SubstructureRedirect
-            x.sendall(struct.pack("<BBHII", 25, 0, 11, root, mask) + event)
-            # GetInputFocus as a round trip: the message is delivered once it answers.
-            x.sendall(struct.pack("<BxH", 43, 1))
-            reply = self._read(x, 32)
-            if reply[0] != 1:
-                raise RuntimeError(f"the X server answered with error {reply[1]}")
-
-    @staticmethod
-    def _read(sock, size):
-        data = b""
-        while len(data) < size:
-            chunk = sock.recv(size - len(data))
-            if not chunk:
-                raise RuntimeError("the X server closed the connection")
-            data += chunk
-        return data
+        """Asks the window manager to close `window` with a _NET_CLOSE_WINDOW message to
+        the root window, as a taskbar's Close does; the window manager then asks the
+        program to close."""
+        run(["wmctrl", "-i", "-c", str(window)], self.env())
 
     def screenshot(self):
         return parse_xwd(subprocess.run(["xwd", "-root", "-silent"], env=self.env(),
