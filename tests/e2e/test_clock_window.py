@@ -1,6 +1,5 @@
 """The window itself: where it opens, what it tells the window manager, and that the
-keyboard changes nothing in it. Also takes the README's picture of it, into the build
-folder: scripts/screenshots.sh copies it to docs/."""
+keyboard changes nothing in it."""
 
 import os
 import re
@@ -11,7 +10,7 @@ import time
 import unittest
 
 import harness
-from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, START_TIMEOUT, ClockTestCase, artifacts_dir,
+from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, START_TIMEOUT, ClockTestCase,
                      gaze_at, run, start_openbox, stop_process, wait_for)
 
 DAY = "2026-12-16"
@@ -369,16 +368,6 @@ class ComposeTest(ClockTestCase):
                     self.assertEqual(re.sub(r"[0-9]", "", text), character,
                                      f"the field's text after {' '.join(keys)}: {text!r}")
                     program.stop()
-
-
-class ReadmeScreenshotTest(ClockTestCase):
-
-    def test_picture_at_ten_past_ten(self):
-        program = self.launch(f"{DAY} 10:10:00")
-        self.wait_for_pupils(program, *gaze_at(10, 10), "at 10:10")
-        # Into the build folder only: a test run leaves the sources as they were.
-        with open(os.path.join(artifacts_dir(), "quorvel-linux.png"), "wb") as f:
-            f.write(program.client_image().png())
 
 
 if __name__ == "__main__":
