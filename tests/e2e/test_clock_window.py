@@ -5,11 +5,10 @@ import os
 import re
 import socket
 import subprocess
-import sys
 import time
 import unittest
 
-import harness
+import test_clock_keys
 from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, START_TIMEOUT, ClockTestCase,
                      gaze_at, run, start_openbox, stop_process, wait_for)
 
@@ -323,7 +322,7 @@ class FocusAtStartTest(ClockTestCase):
                 stop_process(other)
 
 
-class ComposeTest(ClockTestCase):
+class ComposeTest(test_clock_keys.KeysTestCase):
     """The readouts are real text fields: a dead key or a Compose sequence typed into the
     focused one makes one character, also when those are the first keys the program
     gets. The field's text is read back through the clipboard (select all, copy)."""
@@ -340,34 +339,24 @@ class ComposeTest(ClockTestCase):
         (("Multi_key", "minus", "greater"), "\u2192"),
     ]
 
-    @classmethod
-    def setUpClass(cls):
-        cls.server = harness.keyboard_server(cls.SCREEN, cls.EXTRA_KEYS)
-
-    def field_text(self):
-        # Tk is the one X client in Python's standard library.
-        return run([sys.executable, "-c",
-                    "import tkinter\n"
-                    "root = tkinter.Tk()\n"
-                    "root.withdraw()\n"
-                    "print(root.clipboard_get(type='UTF8_STRING'), end='')\n"],
-                   self.server.env())
-
     def test_composed_characters_reach_the_focused_field(self):
-        for locale in ("C.UTF-8", "en_US.UTF-8"):
-            for keys, character in self.CASES:
+        # One program per locale. Its first keys are a dead key in one and a Compose
+        # sequence in the other; each read of the field leaves all of it selected, so the
+        # next sequence takes the place of what the one before made.
+        for locale, first in (("C.UTF-8", 0), ("en_US.UTF-8", 1)):
+            program = self.launch(f"{DAY} 13:25:10", locale=locale)
+            self.wait_for_pupils(program, *gaze_at(13, 25), "start-up")
+            wait_for(lambda: self.server.xdotool("getwindowfocus").strip() ==
+                     program.window, "the clock to have the focus", START_TIMEOUT)
+            for keys, character in self.CASES[first:] + self.CASES[:first]:
                 with self.subTest(locale=locale, keys=keys):
-                    program = self.launch(f"{DAY} 13:25:10", locale=locale)
-                    self.wait_for_pupils(program, *gaze_at(13, 25), "start-up")
-                    wait_for(lambda: self.server.xdotool("getwindowfocus").strip() ==
-                             program.window, "the clock to have the focus", START_TIMEOUT)
                     program.keys(*keys)
-                    program.keys("ctrl+a", "ctrl+c")
-                    text = self.field_text()
-                    # The field holds its readout's digits and what was typed into it.
+                    text = self.field_text(program)
+                    # The field holds its readout's digits (the first time) and what was
+                    # typed into it.
                     self.assertEqual(re.sub(r"[0-9]", "", text), character,
                                      f"the field's text after {' '.join(keys)}: {text!r}")
-                    program.stop()
+            program.stop()
 
 
 if __name__ == "__main__":
