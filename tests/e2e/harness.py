@@ -38,6 +38,8 @@ CLIENT_WIDTH = 424
 CLIENT_HEIGHT = 174
 PUPIL_COLOUR = 0x400040
 WHITE = 0xFFFFFF
+# Nowhere in the window: what Quorvel.settle() covers part of it with for a moment.
+COVER_COLOUR = 0xFF0000
 TICK_SECONDS = 240
 
 # Where each pupil's 56 x 56 box goes, as (top, left) in client pixels.
@@ -62,7 +64,8 @@ BACKGROUND_POINTS = [(3, 3), (420, 170), (3, 170), (420, 3)]
 # The eye whites: centre and radius of the circle each white's box holds.
 WHITES = {"left": (112, 88, 80), "right": (320, 88, 80)}
 
-# Bounds for everything that waits, in real seconds.
+# Bounds for everything that waits, in real seconds; SETTLE_SECONDS where no event
+# shows that the program is done.
 START_TIMEOUT = 10.0
 COMMAND_TIMEOUT = 10.0
 SETTLE_SECONDS = 0.4
@@ -600,6 +603,48 @@ class Quorvel:
     def pupils(self):
         return describe_pupils(self.client_image())
 
+    def settle(self):
+        """Returns once the program has handled what was sent to it before, as far as
+        its window shows. The window has no background of its own, so a box of another
+        colour mapped over its grey strip and taken away again stays on it until the
+        program answers the Expose, which comes after everything sent before. Under a
+        compositing window manager the box never reaches the window's own picture, and
+        a fixed wait stands in."""
+        import xlib  # tools/x11, which this module puts on the path
+        # Xlib takes the authority file from this process's environment.
+        authority = self.server.env().get("XAUTHORITY")
+        before = os.environ.get("XAUTHORITY")
+        if authority:
+            os.environ["XAUTHORITY"] = authority
+        try:
+            connection = xlib.Connection(self.server.display)
+        finally:
+            if authority and before is None:
+                del os.environ["XAUTHORITY"]
+            elif authority:
+                os.environ["XAUTHORITY"] = before
+        try:
+            composited = bool(connection.selection_owner("_NET_WM_CM_S0"))
+            if not composited:
+                # In the strip farther from the pointer, so the box brings no crossing
+                # events.
+                _, pointer_y = connection.pointer()
+                top = 1 if pointer_y - self.client_origin()[1] > CLIENT_HEIGHT // 2 else 169
+                connection.destroy(connection.cover(*self.to_root(208, top), 5, 5,
+                                                    COVER_COLOUR))
+                window = int(self.window, 0)
+
+                def painted():
+                    picture = connection.capture(window, 1, 1, 210, top + 2)
+                    return picture is not None and picture.at(0, 0) != COVER_COLOUR
+
+                wait_for(painted, "the program to paint over a box taken away from its "
+                         "window", UPDATE_TIMEOUT, interval=0.01)
+        finally:
+            connection.close()
+        if composited:
+            time.sleep(SETTLE_SECONDS)
+
     def to_root(self, x, y):
         ox, oy = self.client_origin()
         return ox + x, oy + y
@@ -694,8 +739,9 @@ class ClockTestCase(unittest.TestCase):
             time.sleep(0.05)
 
     def assert_pupils_stay(self, program, left_eye, right_eye, what=""):
-        """After an action that must not update, the pupils are still where they were."""
-        time.sleep(SETTLE_SECONDS)
+        """After an action that must not update, the pupils are still where they were
+        once the program has handled the action."""
+        program.settle()
         expected = expected_pupils(left_eye, right_eye)
         seen = program.pupils()
         if seen != expected:
