@@ -244,7 +244,8 @@ class MissingTextLibraryTest(RefusedTimerCase):
                 program = self.launch(f"{DAY} 13:25:10", extra_env=self.without(library))
                 self.wait_for_pupils(program, *gaze_at(13, 25), "start-up")
                 program.click_background()
-                time.sleep(harness.SETTLE_SECONDS)
+                if program.running():
+                    program.settle()  # the click handled, or the wait fails
                 self.assertTrue(program.running(), f"ended: {program.stderr()}")
                 program.stop()
             for answer, keys, code in (("OK", ("Return",), 217), ("Cancel", ("Escape",), 0)):
