@@ -46,7 +46,9 @@ TEST(FoldHour, PutsEveryHourOfTheDayOnTheDial) {
   // Out of the day: below 1 is 12; above 24 folds once and is off the dial, which
   // leaves the pupil where it is.
   EXPECT_EQ(core::foldHour(-1), 12);
-  EXPECT_FALSE(core::hourGaze(core::foldHour(25)).has_value());
+  for (int hour : {25, 100}) {
+    EXPECT_FALSE(core::hourGaze(core::foldHour(hour)).has_value()) << hour;
+  }
 }
 
 TEST(HourGaze, LooksTowardTheHourOnTheDialFromInsideTheWhite) {
