@@ -4,14 +4,19 @@ outside every handler it says so and ends with 1. Without a display, or when the
 goes away, it ends with 1 and the README's one line: tests/reliability/hostile.py."""
 
 import subprocess
-import time
 import unittest
 
-from harness import START_TIMEOUT, ClockTestCase, faketime_preload, helper, program_path
+from harness import (START_TIMEOUT, ClockTestCase, faketime_preload, helper, program_path,
+                     wait_for)
 
 
 class CloseTest(ClockTestCase):
     WINDOW_MANAGER = True
+
+    @staticmethod
+    def framed_and_focused(program):
+        return ("_NET_FRAME_EXTENTS" in program.properties(None, "_NET_FRAME_EXTENTS") and
+                program.server.xdotool("getwindowfocus").strip() == program.window)
 
     def alt_f4(self, program):
         program.server.xdotool("windowactivate", "--sync", program.window)
@@ -39,7 +44,8 @@ class CloseTest(ClockTestCase):
                             ("another client destroying the window", self.destroyed)):
             with self.subTest(close=what):
                 program = self.launch()
-                time.sleep(0.3)  # framed and focused
+                wait_for(lambda: self.framed_and_focused(program),
+                         "the window to be framed and focused", START_TIMEOUT)
                 close(program)
                 try:
                     code = program.wait_exit()
