@@ -160,10 +160,10 @@ class EditingTest(KeysTestCase):
         program = self.start()
         for keys, text in EDITING:
             with self.subTest(keys=keys):
-                # An update sets the field's text, with the caret after it.
+                # An update sets the field's text, with the caret after it; the program
+                # handles the click before the keys that come after it.
                 program.clock.set(AT)
                 program.click_background()
-                time.sleep(0.2)
                 program.keys(*keys)
                 self.assertEqual(self.field_text(program), text, f"after {' '.join(keys)}")
 
@@ -233,7 +233,6 @@ class ClipboardTest(KeysTestCase):
             with self.subTest(target=target, keys=keys, length=len(data)):
                 program.clock.set(AT)
                 program.click_background()
-                time.sleep(0.2)
                 self.offer(data, target)
                 program.keys(*keys)
                 self.assertEqual(self.field_text(program), text)

@@ -24,6 +24,13 @@ PLACEMENTS = [
     ((400, 150), (-12, -12)),
 ]
 
+def wait_framed(program):
+    """Until the window manager has framed the window: it then says how wide the frame
+    is, and which actions it allows."""
+    wait_for(lambda: "_NET_FRAME_EXTENTS" in program.properties(None, "_NET_FRAME_EXTENTS"),
+             "the window manager to frame the window", START_TIMEOUT)
+
+
 class PlacementTest(ClockTestCase):
     """Without a window manager the window is its own outer frame."""
 
@@ -204,7 +211,7 @@ class OpenboxWindowTest(ClockTestCase):
 
     def test_window_manager_offers_no_resize_or_maximise(self):
         program = self.launch()
-        time.sleep(0.3)
+        wait_framed(program)
         actions = program.properties(None, "_NET_WM_ALLOWED_ACTIONS").get(
             "_NET_WM_ALLOWED_ACTIONS", "")
         for offered in ("_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_MINIMIZE",
@@ -216,7 +223,7 @@ class OpenboxWindowTest(ClockTestCase):
 
     def test_maximise_leaves_the_window_alone(self):
         program = self.launch()
-        time.sleep(0.3)
+        wait_framed(program)
         frame = program.outer_window()
         placed = (program.geometry(frame)[:4], program.geometry()[:4])
         fx, fy, fw, _ = placed[0]
@@ -257,7 +264,8 @@ class OpenboxWindowTest(ClockTestCase):
         self.wait_for_pupils(program, *gaze_at(7, 40), "a click after the keys")
 
     def assert_nothing_changed(self, program, before, what):
-        time.sleep(0.3)
+        if program.running():
+            program.settle()  # the keys handled, or the wait fails
         self.assertTrue(program.running(), f"the program ended after {what}")
         self.assertEqual(program.geometry()[4], "IsViewable", f"the window went after {what}")
         windows = program.server.xdotool("search", "--onlyvisible", "--pid",
