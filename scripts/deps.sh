@@ -53,8 +53,9 @@ test="$test openssl osslsigncode"
 # apt-get), against the files apt-repo.sh makes (apt-ftparchive).
 test="$test curl gnupg apt-utils"
 # xclip reads the text fields' clipboard by target; IBus is the input-method server the
-# keyboard tests type through.
-test="$test xclip ibus"
+# keyboard tests type through; wmctrl asks the window manager to close the window, as a
+# taskbar does.
+test="$test xclip ibus wmctrl"
 # Xorg with its dummy driver, a server with several monitors, without Xorg's
 # recommendations (GL drivers, logind).
 test_lean="xserver-xorg-core xserver-xorg-video-dummy"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Refreshes the README's pictures, docs/quorvel-linux.png, docs/errorbox-linux.png and
-# docs/quorvel-wine.png, from the programs as they are built now. The tests take the same
-# pictures into the build folders; only this command writes them into docs/.
+# docs/quorvel-wine.png, from the programs as they are built now (through
+# scripts/screenshots.py, which starts them as the tests do).
 #   screenshots.sh           both
 #   screenshots.sh linux     the Linux program and its error box in Xvfb
 #   screenshots.sh windows   the Windows program under Wine, framed by openbox
@@ -24,9 +24,11 @@ if [ "$which" != windows ]; then
   cmake --build --preset linux -j"$jobs"
   artifacts="$repo/build/linux/e2e-artifacts"
   rm -f "$artifacts/quorvel-linux.png" "$artifacts/errorbox-linux.png"
-  (cd tests/e2e && QUORVEL_PROGRAM="$repo/build/linux/quorvel" QUORVEL_E2E_ARTIFACTS="$artifacts" \
-    PYTHONDONTWRITEBYTECODE=1 python3 -m unittest test_clock_window.ReadmeScreenshotTest \
-    test_clock_start.ReadmeErrorBoxScreenshotTest)
+  mkdir -p "$artifacts"
+  QUORVEL_PROGRAM="$repo/build/linux/quorvel" PYTHONDONTWRITEBYTECODE=1 \
+    python3 scripts/screenshots.py linux "$artifacts/quorvel-linux.png"
+  QUORVEL_PROGRAM="$repo/build/linux/quorvel" PYTHONDONTWRITEBYTECODE=1 \
+    python3 scripts/screenshots.py errorbox "$artifacts/errorbox-linux.png"
   cp "$artifacts/quorvel-linux.png" docs/quorvel-linux.png
   cp "$artifacts/errorbox-linux.png" docs/errorbox-linux.png
   echo "docs/quorvel-linux.png and docs/errorbox-linux.png refreshed"
@@ -37,10 +39,11 @@ if [ "$which" != linux ]; then
   cmake --build --preset windows -j"$jobs"
   artifacts="$repo/build/windows/wine-artifacts"
   rm -f "$artifacts/quorvel-wine.png"
+  mkdir -p "$artifacts"
   tests/wine/server.sh start "$repo/build/windows"
   status=0
   QUORVEL_WINDOWS_BUILD="$repo/build/windows" PYTHONDONTWRITEBYTECODE=1 \
-    python3 tests/wine/test_clock.py WindowManagerTest || status=$?
+    python3 scripts/screenshots.py windows "$artifacts/quorvel-wine.png" || status=$?
   tests/wine/server.sh stop "$repo/build/windows"
   [ "$status" -eq 0 ]
   cp "$artifacts/quorvel-wine.png" docs/quorvel-wine.png

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "platform/x11/connection.h"
@@ -52,28 +53,19 @@ const ui::FormClass<ProbeForm> ProbeForm::kClass{
     {{"Fail", &ProbeForm::Fail}, {"Clicked", &ProbeForm::Clicked}, {"Tick", &ProbeForm::Tick}},
 };
 
-constexpr std::string_view kGood = R"(form Probe: ProbeForm
+// The probe's form; `handlers` are the form's own event lines.
+std::string probeForm(std::string_view handlers) {
+  return std::string(R"(form Probe: ProbeForm
   Caption = "Error box probe"
   ClientWidth = 240
   ClientHeight = 120
-  OnClick = Fail
-  OnShow = Fail
-
+)") + std::string(handlers) +
+         R"(
 timer Ticker
   Interval = 100
   OnTimer = Tick
 )";
-
-constexpr std::string_view kQuiet = R"(form Probe: ProbeForm
-  Caption = "Error box probe"
-  ClientWidth = 240
-  ClientHeight = 120
-  OnClick = Clicked
-
-timer Ticker
-  Interval = 100
-  OnTimer = Tick
-)";
+}
 
 constexpr std::string_view kBroken = R"(form Probe: ProbeForm
   Caption = "Error box probe"
@@ -94,10 +86,10 @@ int main(int argc, char** argv) {
   if (mode == "tick") {
     std::signal(SIGUSR1, [](int) { ProbeForm::failingTicks = 1; });
   }
-  const ui::StoredDefinition definitions[] = {{"ProbeForm", "probe.form",
-                                               mode == "broken" ? kBroken
-                                               : mode == "tick" ? kQuiet
-                                                                : kGood}};
+  const std::string text = mode == "broken" ? std::string(kBroken)
+                           : mode == "tick" ? probeForm("  OnClick = Clicked\n")
+                                            : probeForm("  OnClick = Fail\n  OnShow = Fail\n");
+  const ui::StoredDefinition definitions[] = {{"ProbeForm", "probe.form", text}};
   try {
     x11::X11WidgetSet widgetSet(argv[0]);
     ui::Application application(widgetSet, definitions);

@@ -19,7 +19,6 @@ import re
 import select
 import shutil
 import signal
-import socket
 import struct
 import subprocess
 import sys
@@ -39,6 +38,8 @@ CLIENT_WIDTH = 424
 CLIENT_HEIGHT = 174
 PUPIL_COLOUR = 0x400040
 WHITE = 0xFFFFFF
+# Nowhere in the window: what Quorvel.settle() covers part of it with for a moment.
+COVER_COLOUR = 0xFF0000
 TICK_SECONDS = 240
 
 # Where each pupil's 56 x 56 box goes, as (top, left) in client pixels.
@@ -93,7 +94,8 @@ def lacking(sentence):
     raise unittest.SkipTest(sentence)
 
 
-# Bounds for everything that waits, in real seconds.
+# Bounds for everything that waits, in real seconds; SETTLE_SECONDS where no event
+# shows that the program is done.
 START_TIMEOUT = 10.0
 COMMAND_TIMEOUT = 10.0
 SETTLE_SECONDS = 0.4
@@ -236,34 +238,6 @@ class Image:
         header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
         return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                 chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
-
-    @staticmethod
-    def from_png(data):
-        """Reads back what png() writes (8-bit RGB, no interlace), to compare pictures."""
-        pos = 8
-        idat = b""
-        width = height = 0
-        while pos < len(data):
-            (length,) = struct.unpack(">I", data[pos:pos + 4])
-            kind = data[pos + 4:pos + 8]
-            body = data[pos + 8:pos + 8 + length]
-            if kind == b"IHDR":
-                width, height, depth, colour_type = struct.unpack(">IIBB", body[:10])
-                if (depth, colour_type) != (8, 2):
-                    return None
-            elif kind == b"IDAT":
-                idat += body
-            pos += 12 + length
-        raw = zlib.decompress(idat)
-        stride = width * 3 + 1
-        pixels = []
-        for y in range(height):
-            row = raw[y * stride:(y + 1) * stride]
-            if row[0] != 0:
-                return None
-            pixels.extend((row[i] << 16) | (row[i + 1] << 8) | row[i + 2]
-                          for i in range(1, len(row), 3))
-        return Image(width, height, pixels)
 
 
 def parse_xwd(data, origin=(0, 0)):
@@ -498,47 +472,10 @@ class XServer:
         return run(["xdotool", *[str(a) for a in args]], self.env())
 
     def ask_window_manager_to_close(self, window):
-        """Sends the root window a _NET_CLOSE_WINDOW message for `window`, as a taskbar's
-        Close or `wmctrl -c` does; the window manager then asks the program to close."""
-        number = self.display.lstrip(":").split(".")[0]
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as x:
-            x.settimeout(COMMAND_TIMEOUT)
-            x.connect(f"/tmp/.X11-unix/X{number}")
-            # Connection setup, little-endian, protocol 11.0, no authorisation (Xvfb
-            # was started without any).
-            x.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, 0, 0))
-            head = self._read(x, 8)
-            if head[0] != 1:
-                raise RuntimeError("the X server refused the connection")
-            body = self._read(x, struct.unpack("<H", head[6:8])[0] * 4)
-            vendor_length, = struct.unpack("<H", body[16:18])
-            formats = body[21]
-            screen = 32 + (vendor_length + 3) // 4 * 4 + 8 * formats
-            root, = struct.unpack("<I", body[screen:screen + 4])
-            # InternAtom("_NET_CLOSE_WINDOW").
-            name = b"_NET_CLOSE_WINDOW"
-            padded = name + b"\0" * (-len(name) % 4)
-            x.sendall(struct.pack("<BBHHxx", 16, 0, 2 + len(padded) // 4, len(name)) + padded)
-            atom, = struct.unpack("<I", self._read(x, 32)[8:12])
-            # SendEvent to the root: a ClientMessage, format 32, source "pager".
-            event = struct.pack("<BBHII5I", 33, 32, 0, int(window), atom, 0, 2, 0, 0, 0)
-            mask = (1 << 19) | (1 << 20)  # SubstructureNotify | SubstructureRedirect
-            x.sendall(struct.pack("<BBHII", 25, 0, 11, root, mask) + event)
-            # GetInputFocus as a round trip: the message is delivered once it answers.
-            x.sendall(struct.pack("<BxH", 43, 1))
-            reply = self._read(x, 32)
-            if reply[0] != 1:
-                raise RuntimeError(f"the X server answered with error {reply[1]}")
-
-    @staticmethod
-    def _read(sock, size):
-        data = b""
-        while len(data) < size:
-            chunk = sock.recv(size - len(data))
-            if not chunk:
-                raise RuntimeError("the X server closed the connection")
-            data += chunk
-        return data
+        """Asks the window manager to close `window` with a _NET_CLOSE_WINDOW message to
+        the root window, as a taskbar's Close does; the window manager then asks the
+        program to close."""
+        run(["wmctrl", "-i", "-c", str(window)], self.env())
 
     def screenshot(self):
         return parse_xwd(subprocess.run(["xwd", "-root", "-silent"], env=self.env(),
@@ -699,6 +636,48 @@ class Quorvel:
     def pupils(self):
         return describe_pupils(self.client_image())
 
+    def settle(self):
+        """Returns once the program has handled what was sent to it before, as far as
+        its window shows. The window has no background of its own, so a box of another
+        colour mapped over its grey strip and taken away again stays on it until the
+        program answers the Expose, which comes after everything sent before. Under a
+        compositing window manager the box never reaches the window's own picture, and
+        a fixed wait stands in."""
+        import xlib  # tools/x11, which this module puts on the path
+        # Xlib takes the authority file from this process's environment.
+        authority = self.server.env().get("XAUTHORITY")
+        before = os.environ.get("XAUTHORITY")
+        if authority:
+            os.environ["XAUTHORITY"] = authority
+        try:
+            connection = xlib.Connection(self.server.display)
+        finally:
+            if authority and before is None:
+                del os.environ["XAUTHORITY"]
+            elif authority:
+                os.environ["XAUTHORITY"] = before
+        try:
+            composited = bool(connection.selection_owner("_NET_WM_CM_S0"))
+            if not composited:
+                # In the strip farther from the pointer, so the box brings no crossing
+                # events.
+                _, pointer_y = connection.pointer()
+                top = 1 if pointer_y - self.client_origin()[1] > CLIENT_HEIGHT // 2 else 169
+                connection.destroy(connection.cover(*self.to_root(208, top), 5, 5,
+                                                    COVER_COLOUR))
+                window = int(self.window, 0)
+
+                def painted():
+                    picture = connection.capture(window, 1, 1, 210, top + 2)
+                    return picture is not None and picture.at(0, 0) != COVER_COLOUR
+
+                wait_for(painted, "the program to paint over a box taken away from its "
+                         "window", UPDATE_TIMEOUT, interval=0.01)
+        finally:
+            connection.close()
+        if composited:
+            time.sleep(SETTLE_SECONDS)
+
     def to_root(self, x, y):
         ox, oy = self.client_origin()
         return ox + x, oy + y
@@ -793,8 +772,9 @@ class ClockTestCase(unittest.TestCase):
             time.sleep(0.05)
 
     def assert_pupils_stay(self, program, left_eye, right_eye, what=""):
-        """After an action that must not update, the pupils are still where they were."""
-        time.sleep(SETTLE_SECONDS)
+        """After an action that must not update, the pupils are still where they were
+        once the program has handled the action."""
+        program.settle()
         expected = expected_pupils(left_eye, right_eye)
         seen = program.pupils()
         if seen != expected:

@@ -15,21 +15,24 @@ START = (6, 15)
 STEPS = [(h, (h * 7) % 60) for h in (23, 22, 21, 20, 19, 17, 16, 15, 14, 13, 12, 11, 10, 9,
                                       8, 7, 5, 4, 3, 2, 1)]
 
-# Background pixels: the top rows 0-7, the bottom rows 168-173 and the left columns 0-7
-# (the whites' boxes take all the rest), corners and edges included.
-BACKGROUND = [(0, 0), (212, 4), (423, 7), (0, 168), (212, 173), (423, 171), (0, 88), (7, 8),
-              (7, 167)]
-
 # Points inside a white's box: the box corners outside the circle, the seam between the
 # two boxes, the circle itself.
 SHAPE_POINTS = [(8, 8), (9, 9), (215, 167), (216, 8), (423, 167), (215, 88), (216, 88),
                 (112, 88), (320, 88)]
 
-# What the README and the manual page tell users: one point in each grey strip that reads
-# the clock, along the top (rows 0-7), the left (columns 0-7) and the bottom (rows
-# 168-173); and grey that belongs to an eye's box, where a click does nothing.
+# What the README and the manual page tell users: the grey strips that read the clock run
+# along the top (rows 0-7), the left (columns 0-7) and the bottom (rows 168-173), corners
+# and edges included; grey that belongs to an eye's box is no strip, and a click there
+# does nothing. Each point lies far from the one before it: two presses close together
+# make a double click, whose second press is no click.
 STRIPS = [("the top strip", (212, 4)), ("the left strip", (4, 88)),
-          ("the bottom strip", (212, 171))]
+          ("the bottom strip", (212, 171)), ("the top strip's first row, left end", (0, 0)),
+          ("the bottom strip's right end", (423, 171)), ("the left strip's first column", (0, 88)),
+          ("the top strip's last row, right end", (423, 7)),
+          ("the left strip's last column, bottom", (7, 167)),
+          ("the bottom strip's last row", (212, 173)),
+          ("the left strip's last column, top", (7, 8)),
+          ("the bottom strip's first row, left end", (0, 168))]
 GREY_IN_THE_EYES = [("the grey between the eyes", (216, 88)),
                     ("the grey right of the right eye", (412, 88)),
                     ("the grey above and left of the left eye", (40, 12))]
@@ -46,18 +49,6 @@ class ClickTest(ClockTestCase):
         # An update that should not happen must have something new to show.
         self.assertNotEqual(gaze_at(*step), shown, f"the clock step {step} shows nothing new")
         program.clock.set(f"{DAY} {step[0]:02}:{step[1]:02}:10")
-
-    def test_left_click_on_the_background_updates(self):
-        program, steps = self.start()
-        shown = gaze_at(*START)
-        for point in BACKGROUND:
-            with self.subTest(point=point):
-                step = next(steps)
-                self.set_clock(program, step, shown)
-                program.click(*point)
-                self.wait_for_pupils(program, *gaze_at(*step), f"click at {point}")
-                shown = gaze_at(*step)
-                self.assert_tick_free(program)
 
     def test_the_grey_strips_update_and_the_grey_between_the_eyes_does_not(self):
         program, steps = self.start()

@@ -5,8 +5,6 @@ broken UTF-8 leaves in a field, and what requests that name windows that do not 
 or no longer do, cost the program: nothing on standard error, where an error of the
 program's own still says its line, and a flood of them a bounded number."""
 
-import os
-import subprocess
 import time
 import unittest
 

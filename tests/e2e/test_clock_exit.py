@@ -1,16 +1,22 @@
-"""How the program ends: closing the window in any of the ways a window manager offers
-ends it with exit code 0; without a display, or on an error outside every handler, it says
-so and fails."""
+"""How the program ends: closing the window in any of the ways a window manager offers,
+or another client destroying it, ends it with exit code 0 and says nothing; on an error
+outside every handler it says so and ends with 1. Without a display, or when the X server
+goes away, it ends with 1 and the README's one line: tests/reliability/hostile.py."""
 
 import subprocess
-import time
 import unittest
 
-from harness import START_TIMEOUT, ClockTestCase, faketime_preload, helper, program_path
+from harness import (START_TIMEOUT, ClockTestCase, faketime_preload, helper, program_path,
+                     wait_for)
 
 
 class CloseTest(ClockTestCase):
     WINDOW_MANAGER = True
+
+    @staticmethod
+    def framed_and_focused(program):
+        return ("_NET_FRAME_EXTENTS" in program.properties(None, "_NET_FRAME_EXTENTS") and
+                program.server.xdotool("getwindowfocus").strip() == program.window)
 
     def alt_f4(self, program):
         program.server.xdotool("windowactivate", "--sync", program.window)
@@ -27,45 +33,26 @@ class CloseTest(ClockTestCase):
     def taskbar_close(self, program):
         program.server.ask_window_manager_to_close(program.window)
 
+    def destroyed(self, program):
+        # Not a close request: xdotool's windowclose destroys the window outright, as a
+        # misbehaving tool could. The window is gone all the same, so that is a close too.
+        program.server.xdotool("windowclose", program.window)
+
     def test_closing_exits_with_zero(self):
         for what, close in (("Alt+F4", self.alt_f4), ("the close button", self.close_button),
-                            ("a taskbar's Close (_NET_CLOSE_WINDOW)", self.taskbar_close)):
+                            ("a taskbar's Close (_NET_CLOSE_WINDOW)", self.taskbar_close),
+                            ("another client destroying the window", self.destroyed)):
             with self.subTest(close=what):
                 program = self.launch()
-                time.sleep(0.3)  # framed and focused
+                wait_for(lambda: self.framed_and_focused(program),
+                         "the window to be framed and focused", START_TIMEOUT)
                 close(program)
                 try:
                     code = program.wait_exit()
                 except subprocess.TimeoutExpired:
                     self.fail_with_screenshot(f"still running {START_TIMEOUT} s after {what}")
                 self.assertEqual(code, 0, f"exit code after {what}; stderr: {program.stderr()}")
-
-
-    def test_window_destroyed_by_another_client_ends_without_a_crash(self):
-        # Not a close request: xdotool's windowclose destroys the window outright, as a
-        # misbehaving tool could. What the program does then is open, but not a crash.
-        program = self.launch()
-        program.server.xdotool("windowclose", program.window)
-        try:
-            code = program.wait_exit()
-        except subprocess.TimeoutExpired:
-            self.fail(f"still running {START_TIMEOUT} s after its window was destroyed")
-        self.assertGreaterEqual(code, 0, f"killed by signal {-code}; stderr: "
-                                         f"{program.stderr()}")
-
-
-class LostDisplayTest(ClockTestCase):
-
-    def test_server_going_away_ends_the_program_with_a_message(self):
-        server = self.extra_server(1920, 1080)
-        program = self.launch(server=server)
-        server.stop(remove_files=False)  # the program's output is kept there
-        try:
-            code = program.wait_exit()
-        except subprocess.TimeoutExpired:
-            self.fail(f"still running {START_TIMEOUT} s after its X server ended")
-        self.assertGreater(code, 0, f"ended by signal {-code}" if code < 0 else "exit code 0")
-        self.assertIn("display", program.stderr().lower())
+                self.assertEqual(program.stderr(), "", f"standard error after {what}")
 
 
 class ErrorOutsideAHandlerTest(ClockTestCase):
@@ -101,25 +88,6 @@ class ErrorOutsideAHandlerTest(ClockTestCase):
         naming = [line for line in stderr.splitlines() if "bad_alloc" in line]
         self.assertEqual(naming, ["quorvel: std::bad_alloc"], f"stderr: {stderr}")
         self.assertNotIn("terminate", stderr)
-
-
-class NoDisplayTest(unittest.TestCase):
-
-    def test_fails_with_a_message_naming_the_display(self):
-        # A display number nothing listens on, and no DISPLAY at all.
-        for display in (":65000", None):
-            with self.subTest(display=display):
-                env = {"PATH": "/usr/bin:/bin", "HOME": "/nonexistent", "LC_ALL": "C.UTF-8"}
-                if display:
-                    env["DISPLAY"] = display
-                result = subprocess.run([program_path()], env=env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        text=True, timeout=START_TIMEOUT)
-                self.assertGreater(result.returncode, 0,
-                                   f"exit code {result.returncode}; stderr: {result.stderr}")
-                self.assertIn("display", result.stderr.lower())
-                if display:
-                    self.assertIn(display, result.stderr)
 
 
 if __name__ == "__main__":

@@ -170,26 +170,42 @@ class EditingTest(KeysTestCase):
         program = self.start()
         for keys, text in EDITING:
             with self.subTest(keys=keys):
-                # An update sets the field's text, with the caret after it.
+                # An update sets the field's text, with the caret after it; the program
+                # handles the click before the keys that come after it.
                 program.clock.set(AT)
                 program.click_background()
-                time.sleep(0.2)
                 program.keys(*keys)
                 self.assertEqual(self.field_text(program), text, f"after {' '.join(keys)}")
 
     def test_tab_and_shift_tab_move_between_the_fields(self):
-        for keys, text in TABBING:
+        # One program: the first case is the start-up's focus; before each later one an
+        # update sets both readouts again, and a Tab brings the focus back to the hour
+        # field where it was left on the minutes. Every later case starts with a Tab or
+        # Shift+Tab, which selects all of the field it comes to, so the caret the start-up
+        # left no longer matters.
+        program = self.start()
+        focus = 0
+        for number, (keys, text) in enumerate(TABBING):
             with self.subTest(keys=keys):
-                program = self.start()
+                if number:
+                    self.assertTrue(keys[0].endswith("Tab"), keys)
+                    program.clock.set(AT)
+                    program.click_background()
+                    if focus:
+                        program.keys("Tab")
+                        focus = 0
+                    # Another owner first, so the copy below shows by the owner changing.
+                    self.offer(b"-", "UTF8_STRING")
+                focus = (focus + keys.count("Tab") - keys.count("shift+Tab")) % 2
                 if keys:
                     program.keys(*keys)
                 if keys and keys[-1].endswith("Tab"):
                     program.keys("ctrl+c")
-                    time.sleep(0.2)
+                    wait_for(lambda: self.clipboard_owner() not in self.other_owners,
+                             "the program to own the clipboard after Ctrl+C", START_TIMEOUT)
                     self.assertEqual(self.clipboard().decode(), text, "the Tab's selection")
                 self.assertEqual(self.field_text(program), text,
                                  f"the focused field after {' '.join(keys)}")
-                program.stop()
 
 
 class ClipboardTest(KeysTestCase):
@@ -229,7 +245,6 @@ class ClipboardTest(KeysTestCase):
             with self.subTest(target=target, keys=keys, length=len(data)):
                 program.clock.set(AT)
                 program.click_background()
-                time.sleep(0.2)
                 self.offer(data, target)
                 program.keys(*keys)
                 self.assertEqual(self.field_text(program), text)

@@ -226,20 +226,6 @@ class RefusedTimerTest(RefusedTimerCase):
                     watch.stop()
 
 
-class ReadmeErrorBoxScreenshotTest(RefusedTimerCase):
-
-    def test_picture_of_the_error_box(self):
-        watch, program, box = self.launch_refused()
-        try:
-            self.answer(watch, program, box, "Cancel", ("Escape",), 0)
-        finally:
-            program.stop()
-            watch.stop()
-        # The picture answer() read the box from; into the build folder only.
-        with open(os.path.join(harness.artifacts_dir(), "errorbox-linux.png"), "wb") as f:
-            f.write(self.last_box_image.png())
-
-
 class MissingTextLibraryTest(RefusedTimerCase):
     """Xft and fontconfig draw the error box's text and nothing else, and are opened when
     the first box shows. Without one of them the clock starts and shows the time all the
@@ -258,7 +244,8 @@ class MissingTextLibraryTest(RefusedTimerCase):
                 program = self.launch(f"{DAY} 13:25:10", extra_env=self.without(library))
                 self.wait_for_pupils(program, *gaze_at(13, 25), "start-up")
                 program.click_background()
-                time.sleep(harness.SETTLE_SECONDS)
+                if program.running():
+                    program.settle()  # the click handled, or the wait fails
                 self.assertTrue(program.running(), f"ended: {program.stderr()}")
                 program.stop()
             for answer, keys, code in (("OK", ("Return",), 217), ("Cancel", ("Escape",), 0)):

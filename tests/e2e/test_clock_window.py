@@ -1,6 +1,5 @@
 """The window itself: where it opens, what it tells the window manager, and that the
-keyboard changes nothing in it. Also takes the README's picture of it, into the build
-folder: scripts/screenshots.sh copies it to docs/."""
+keyboard changes nothing in it."""
 
 import os
 import re
@@ -12,7 +11,8 @@ import unittest
 
 import harness
 import insisting_wm
-from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, START_TIMEOUT, ClockTestCase, artifacts_dir,
+import test_clock_keys
+from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, START_TIMEOUT, ClockTestCase,
                      gaze_at, run, start_openbox, stop_process, wait_for)
 
 DAY = "2026-12-16"
@@ -26,6 +26,13 @@ PLACEMENTS = [
     ((1025, 769), (300, 297)),
     ((400, 150), (-12, -12)),
 ]
+
+def wait_framed(program):
+    """Until the window manager has framed the window: it then says how wide the frame
+    is, and which actions it allows."""
+    wait_for(lambda: "_NET_FRAME_EXTENTS" in program.properties(None, "_NET_FRAME_EXTENTS"),
+             "the window manager to frame the window", START_TIMEOUT)
+
 
 class PlacementTest(ClockTestCase):
     """Without a window manager the window is its own outer frame."""
@@ -240,7 +247,7 @@ class OpenboxWindowTest(ClockTestCase):
 
     def test_window_manager_offers_no_resize_or_maximise(self):
         program = self.launch()
-        time.sleep(0.3)
+        wait_framed(program)
         actions = program.properties(None, "_NET_WM_ALLOWED_ACTIONS").get(
             "_NET_WM_ALLOWED_ACTIONS", "")
         for offered in ("_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_MINIMIZE",
@@ -252,7 +259,7 @@ class OpenboxWindowTest(ClockTestCase):
 
     def test_maximise_leaves_the_window_alone(self):
         program = self.launch()
-        time.sleep(0.3)
+        wait_framed(program)
         frame = program.outer_window()
         placed = (program.geometry(frame)[:4], program.geometry()[:4])
         fx, fy, fw, _ = placed[0]
@@ -293,7 +300,8 @@ class OpenboxWindowTest(ClockTestCase):
         self.wait_for_pupils(program, *gaze_at(7, 40), "a click after the keys")
 
     def assert_nothing_changed(self, program, before, what):
-        time.sleep(0.3)
+        if program.running():
+            program.settle()  # the keys handled, or the wait fails
         self.assertTrue(program.running(), f"the program ended after {what}")
         self.assertEqual(program.geometry()[4], "IsViewable", f"the window went after {what}")
         windows = program.server.xdotool("search", "--onlyvisible", "--pid",
@@ -358,7 +366,7 @@ class FocusAtStartTest(ClockTestCase):
                 stop_process(other)
 
 
-class ComposeTest(ClockTestCase):
+class ComposeTest(test_clock_keys.KeysTestCase):
     """The readouts are real text fields: a dead key or a Compose sequence typed into the
     focused one makes one character, also when those are the first keys the program
     gets. The field's text is read back through the clipboard (select all, copy)."""
@@ -375,34 +383,24 @@ class ComposeTest(ClockTestCase):
         (("Multi_key", "minus", "greater"), "\u2192"),
     ]
 
-    @classmethod
-    def setUpClass(cls):
-        cls.server = harness.keyboard_server(cls.SCREEN, cls.EXTRA_KEYS)
-
-    def field_text(self):
-        # Tk is the one X client in Python's standard library.
-        return run([sys.executable, "-c",
-                    "import tkinter\n"
-                    "root = tkinter.Tk()\n"
-                    "root.withdraw()\n"
-                    "print(root.clipboard_get(type='UTF8_STRING'), end='')\n"],
-                   self.server.env())
-
     def test_composed_characters_reach_the_focused_field(self):
-        for locale in ("C.UTF-8", "en_US.UTF-8"):
-            for keys, character in self.CASES:
+        # One program per locale. Its first keys are a dead key in one and a Compose
+        # sequence in the other; each read of the field leaves all of it selected, so the
+        # next sequence takes the place of what the one before made.
+        for locale, first in (("C.UTF-8", 0), ("en_US.UTF-8", 1)):
+            program = self.launch(f"{DAY} 13:25:10", locale=locale)
+            self.wait_for_pupils(program, *gaze_at(13, 25), "start-up")
+            wait_for(lambda: self.server.xdotool("getwindowfocus").strip() ==
+                     program.window, "the clock to have the focus", START_TIMEOUT)
+            for keys, character in self.CASES[first:] + self.CASES[:first]:
                 with self.subTest(locale=locale, keys=keys):
-                    program = self.launch(f"{DAY} 13:25:10", locale=locale)
-                    self.wait_for_pupils(program, *gaze_at(13, 25), "start-up")
-                    wait_for(lambda: self.server.xdotool("getwindowfocus").strip() ==
-                             program.window, "the clock to have the focus", START_TIMEOUT)
                     program.keys(*keys)
-                    program.keys("ctrl+a", "ctrl+c")
-                    text = self.field_text()
-                    # The field holds its readout's digits and what was typed into it.
+                    text = self.field_text(program)
+                    # The field holds its readout's digits (the first time) and what was
+                    # typed into it.
                     self.assertEqual(re.sub(r"[0-9]", "", text), character,
                                      f"the field's text after {' '.join(keys)}: {text!r}")
-                    program.stop()
+            program.stop()
 
 
 class InsistingWindowManagerTest(ClockTestCase):
@@ -494,16 +492,6 @@ class InsistingWindowManagerTest(ClockTestCase):
                                             f"the window reaches {outside}")
                 program.stop()
                 stop_process(wm)
-
-
-class ReadmeScreenshotTest(ClockTestCase):
-
-    def test_picture_at_ten_past_ten(self):
-        program = self.launch(f"{DAY} 10:10:00")
-        self.wait_for_pupils(program, *gaze_at(10, 10), "at 10:10")
-        # Into the build folder only: a test run leaves the sources as they were.
-        with open(os.path.join(artifacts_dir(), "quorvel-linux.png"), "wb") as f:
-            f.write(program.client_image().png())
 
 
 if __name__ == "__main__":

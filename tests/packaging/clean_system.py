@@ -62,7 +62,6 @@ binfmt-support (./scripts/deps.sh package). Environment:
     QUORVEL_KEEP_SYSTEMS=1   leave each system's tree in place after the test
 """
 
-import contextlib
 import ctypes
 import fcntl
 import hashlib

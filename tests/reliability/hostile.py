@@ -1,13 +1,11 @@
-"""Hostile environments: the Linux program either ends at once with exit code 1 and one
-plain line on standard error, or runs and tells the time. Never a hang, a signal or a
-core dump.
+"""Hostile environments: the Linux program either ends at once with exit code 1 and the
+one line on standard error that the README and the manual page give, or runs and tells
+the time. Never a hang, a signal or a core dump.
 
-tests/e2e/test_clock_exit.py already covers an unset DISPLAY, a display number nothing
-listens on (":65000") and the X server ending (SIGTERM) while the program runs, checking
-that the exit code is not 0 and that the message mentions the display. Here: the exact
-exit code and a single line for more displays that cannot be reached, the X server
-killed outright (SIGKILL), locales that are not installed, and a missing, unreadable or
-bogus HOME.
+Here: every display that cannot be reached (DISPLAY unset or empty, a display number
+nothing listens on, names that are no display), the X server ending while the program
+runs (SIGTERM, as at log out, and SIGKILL), locales that are not installed, and a missing,
+unreadable or bogus HOME.
 
 python3 -m unittest -v hostile   (about half a minute; no long form)
 """
@@ -24,33 +22,25 @@ import unittest
 
 from pupils import harness
 
-# What the C library or a crash handler prints when things go badly wrong.
-CRASH_WORDS = re.compile(r"segmentation|core dumped|aborted|terminate called|stack smashing|"
-                         r"double free|assert", re.IGNORECASE)
+# What every message about the display ends with.
+NEEDS_DESKTOP = "; Quorvel needs a graphical desktop"
 
 
 class Checks(unittest.TestCase):
 
-    def assert_one_clear_line(self, stderr, must_contain):
-        lines = stderr.splitlines()
-        self.assertEqual(len(lines), 1, f"expected one line on standard error, got {stderr!r}")
-        self.assertTrue(lines[0].startswith("quorvel: "), lines[0])
-        self.assertIn(must_contain, lines[0])
-        self.assertNotRegex(stderr, CRASH_WORDS)
+    def assert_one_line(self, stderr, line):
+        self.assertEqual(stderr.splitlines(), [line],
+                         f"expected exactly this one line on standard error: {line!r}")
 
 
 class UnreachableDisplayTest(Checks):
-    # (DISPLAY or None to unset it, what the line must say)
+    # (DISPLAY or None to unset it, the line on standard error)
     CASES = [
-        (None, "DISPLAY is not set"),
-        ("", "DISPLAY is not set"),
-        (":999", 'cannot open the X display ":999"'),
-        (":999.3", 'cannot open the X display ":999.3"'),
-        ("nohost:0", 'cannot open the X display "nohost:0"'),
-        ("localhost:999", 'cannot open the X display "localhost:999"'),
-        ("not a display", 'cannot open the X display "not a display"'),
-        ("unix:/no/such/socket", 'cannot open the X display "unix:/no/such/socket"'),
-    ]
+        (None, "quorvel: DISPLAY is not set" + NEEDS_DESKTOP),
+        ("", "quorvel: DISPLAY is not set" + NEEDS_DESKTOP),
+    ] + [(name, f'quorvel: cannot open the X display "{name}"' + NEEDS_DESKTOP)
+         for name in (":999", ":999.3", ":65000", "nohost:0", "localhost:999",
+                      "not a display", "unix:/no/such/socket")]
 
     def test_ends_with_exit_code_1_and_one_line(self):
         for display, message in self.CASES:
@@ -64,25 +54,29 @@ class UnreachableDisplayTest(Checks):
                                         stderr=subprocess.PIPE, text=True, timeout=30)
                 self.assertEqual(result.returncode, 1,
                                  f"exit code {result.returncode}; stderr {result.stderr!r}")
-                self.assert_one_clear_line(result.stderr, message)
+                self.assert_one_line(result.stderr, message)
                 self.assertEqual(result.stdout, "")
                 self.assertLess(time.monotonic() - started, 30)
 
 
 class ServerKilledTest(Checks, harness.ClockTestCase):
 
-    def test_sigkill_of_the_x_server(self):
-        server = self.extra_server(1920, 1080)
-        program = self.launch(server=server)
-        self.wait_for_pupils(program, *harness.gaze_at(9, 5), "start-up")
-        os.killpg(server.xvfb.pid, signal.SIGKILL)
-        server.xvfb.wait(10)
-        try:
-            code = program.wait_exit(10)
-        except subprocess.TimeoutExpired:
-            self.fail("still running 10 s after its X server was killed")
-        self.assertEqual(code, 1, f"exit code {code}; stderr {program.stderr()!r}")
-        self.assert_one_clear_line(program.stderr(), "lost the connection to the X display")
+    def test_x_server_ending_while_the_program_runs(self):
+        # SIGTERM: the server shuts down in order, as at log out; SIGKILL: it is just gone.
+        for how in (signal.SIGTERM, signal.SIGKILL):
+            with self.subTest(signal=how.name):
+                server = self.extra_server(1920, 1080)
+                program = self.launch(server=server)
+                self.wait_for_pupils(program, *harness.gaze_at(9, 5), "start-up")
+                os.killpg(server.xvfb.pid, how)
+                server.xvfb.wait(10)
+                try:
+                    code = program.wait_exit(10)
+                except subprocess.TimeoutExpired:
+                    self.fail(f"still running 10 s after its X server got {how.name}")
+                self.assertEqual(code, 1, f"exit code {code}; stderr {program.stderr()!r}")
+                self.assert_one_line(program.stderr(), "quorvel: lost the connection to the "
+                                     f'X display "{server.display}"' + NEEDS_DESKTOP)
 
 
 def wrapper(directory, name, lines):

@@ -9,7 +9,6 @@ seconds) and every wait is generous.
 """
 
 import os
-import subprocess
 import sys
 import time
 import unittest

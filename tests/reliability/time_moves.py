@@ -15,7 +15,6 @@ python3 -m unittest -v time_moves   (all of it takes well under a minute; no lon
 """
 
 import calendar
-import datetime
 import os
 import shutil
 import subprocess

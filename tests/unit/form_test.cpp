@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -19,10 +21,14 @@ namespace {
 using Answer = ui::WidgetSet::Answer;
 
 // The clock window on a headless widget set, at 9:05:03 on a 1920 x 1080 screen unless a
-// test says otherwise before start().
-class ClockTest : public ::testing::Test {
- protected:
-  void TearDown() override { Form1 = nullptr; }
+// test sets ws otherwise before start(). A test that needs several start-ups makes one
+// Clock for each.
+struct Clock {
+  Clock() = default;
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
+  // Form1 belongs to the application, which goes with this.
+  ~Clock() { Form1 = nullptr; }
 
   void start(std::span<const ui::StoredDefinition> definitions = storedDefinitions()) {
     app.emplace(ws, definitions);
@@ -45,8 +51,52 @@ class ClockTest : public ::testing::Test {
     return std::count(ws.log.begin(), ws.log.end(), entry);
   }
 
+  // The boxes marked for the next repaint, as the log has them.
+  std::vector<core::Rect> marked() const {
+    std::vector<core::Rect> boxes;
+    for (const std::string& entry : ws.log) {
+      core::Rect r;
+      if (std::sscanf(entry.c_str(), "invalidate %d,%d %dx%d", &r.left, &r.top, &r.width,
+                      &r.height) == 4) {
+        boxes.push_back(r);
+      }
+    }
+    return boxes;
+  }
+
   test::FakeWidgetSet ws;
   std::optional<ui::Application> app;
+};
+
+class ClockTest : public ::testing::Test, protected Clock {};
+
+// Where the update puts the pupils for a time of day.
+core::Gaze hourPupil(int hour) {
+  return *core::hourGaze(core::foldHour(hour));
+}
+core::Gaze minutePupil(int minute) {
+  return core::minuteGaze(minute);
+}
+
+// A pupil as a paint draws it.
+std::string pupilCircle(core::Gaze g) {
+  return "circle " + test::describe({g.left, g.top, 56, 56}) + " #000000 #400040";
+}
+
+bool holds(const std::vector<core::Rect>& marked, core::Gaze g) {
+  return std::any_of(marked.begin(), marked.end(), [&](core::Rect r) {
+    return r.left <= g.left && r.top <= g.top && g.left + 56 <= r.left + r.width &&
+           g.top + 56 <= r.top + r.height;
+  });
+}
+
+// The picture at 9:05 in the default grey: background, then each white with its pupil.
+const std::vector<std::string> kFrameAt905 = {
+    "fill 0,0 424x174 #d4d0c8",
+    "circle 32,8 160x160 #000000 #ffffff",
+    "circle 40,64 56x56 #000000 #400040",
+    "circle 240,8 160x160 #000000 #ffffff",
+    "circle 312,24 56x56 #000000 #400040",
 };
 
 const std::string kBoxTail =
@@ -84,14 +134,7 @@ TEST_F(ClockTest, StartsUpInOrder) {
   const auto shown = std::find(ws.log.begin(), ws.log.end(), "show");
   EXPECT_TRUE(std::none_of(ws.log.begin(), shown,
                            [](const std::string& e) { return e.starts_with("draw"); }));
-  const std::vector<std::string> firstFrame = {
-      "fill 0,0 424x174 #d4d0c8",
-      "circle 32,8 160x160 #000000 #ffffff",
-      "circle 40,64 56x56 #000000 #400040",
-      "circle 240,8 160x160 #000000 #ffffff",
-      "circle 312,24 56x56 #000000 #400040",
-  };
-  EXPECT_EQ(ws.firstFrame, firstFrame);
+  EXPECT_EQ(ws.firstFrame, kFrameAt905);
 }
 
 TEST_F(ClockTest, PlacesTheWindowByTheWholeScreenAndTheClientSize) {
@@ -106,31 +149,30 @@ TEST_F(ClockTest, PlacesTheWindowOnAPrimaryMonitorRightOfAnother) {
   EXPECT_EQ(count("move 2028,453"), 1);
 }
 
-TEST_F(ClockTest, UpdateWritesReadoutsMovesTopThenLeftDrawsThenRepaints) {
+TEST_F(ClockTest, UpdateShowsTheNewTimeInOneRepaint) {
   start();
+  const core::Gaze l = left();
+  const core::Gaze r = right();
   ws.log.clear();
-  ws.now = {13, 30, 0};  // hour 1 at (24, 104), minute 30 at (104, 290)
+  ws.now = {13, 30, 0};
   click({0, 0});
-  const std::vector<std::string> expected = {
-      "text 0=13",
-      "text 1=30",
-      // LeftEye from (40, 64): Top changes, then Left; each move marks both boxes.
-      "invalidate 40,64 56x56",
-      "invalidate 40,24 56x56",
-      "invalidate 40,24 56x56",
-      "invalidate 104,24 56x56",
-      // RightEye from (24, 312).
-      "invalidate 312,24 56x56",
-      "invalidate 312,104 56x56",
-      "invalidate 312,104 56x56",
-      "invalidate 290,104 56x56",
-      "draw circle 104,24 56x56 #000000 #400040",
-      "invalidate 104,24 56x56",
-      "draw circle 290,104 56x56 #000000 #400040",
-      "invalidate 290,104 56x56",
-      "repaint",
-  };
-  EXPECT_EQ(ws.log, expected);
+  EXPECT_EQ(Form1->Edit1->text(), "13");
+  EXPECT_EQ(Form1->Edit2->text(), "30");
+  EXPECT_EQ(left(), hourPupil(13));
+  EXPECT_EQ(right(), minutePupil(30));
+  // Where each pupil was and where it went are marked before the one repaint, so the
+  // screen keeps no old pupil and misses no new one.
+  EXPECT_EQ(count("repaint"), 1);
+  ASSERT_FALSE(ws.log.empty());
+  EXPECT_EQ(ws.log.back(), "repaint");
+  const std::vector<core::Rect> boxes = marked();
+  for (const core::Gaze g : {l, left(), r, right()}) {
+    EXPECT_TRUE(holds(boxes, g)) << "the box at " << g.left << "," << g.top << " is not marked";
+  }
+  const std::vector<std::string> painted = ws.paint();
+  ASSERT_EQ(painted.size(), kFrameAt905.size());
+  EXPECT_EQ(painted[2], pupilCircle(hourPupil(13)));
+  EXPECT_EQ(painted[4], pupilCircle(minutePupil(30)));
 }
 
 TEST_F(ClockTest, ShowsTheTimeInEveryRegionalFormat) {
@@ -139,37 +181,32 @@ TEST_F(ClockTest, ShowsTheTimeInEveryRegionalFormat) {
     core::TimeFormat format;
     const char* hourText;
     const char* minuteText;
-    core::Gaze left;
-    core::Gaze right;
   };
   const Case cases[] = {
-      {{0, 30, 0}, {false, ":"}, "0", "30", {16, 84}, {104, 290}},
-      {{0, 30, 0}, {true, ":"}, "00", "30", {16, 84}, {104, 290}},
-      {{12, 0, 0}, {false, ":"}, "12", "00", {16, 84}, {16, 294}},
-      {{13, 0, 0}, {false, ":"}, "13", "00", {24, 104}, {16, 294}},
-      {{23, 59, 0}, {true, ":"}, "23", "59", {24, 64}, {16, 294}},
-      {{9, 5, 3}, {false, ":"}, "9", "05", {64, 40}, {24, 312}},
-      {{9, 5, 3}, {true, ":"}, "09", "05", {64, 40}, {24, 312}},
+      {{0, 30, 0}, {false, ":"}, "0", "30"},
+      {{0, 30, 0}, {true, ":"}, "00", "30"},
+      {{12, 0, 0}, {false, ":"}, "12", "00"},
+      {{13, 0, 0}, {false, ":"}, "13", "00"},
+      {{23, 59, 0}, {true, ":"}, "23", "59"},
+      {{9, 5, 3}, {false, ":"}, "9", "05"},
+      {{9, 5, 3}, {true, ":"}, "09", "05"},
       // A one-digit hour with another separator still tells the time.
-      {{9, 5, 3}, {false, "."}, "9", "05", {64, 40}, {24, 312}},
-      {{10, 5, 3}, {false, "."}, "10", "05", {40, 40}, {24, 312}},
-      {{7, 57, 0}, {false, "時"}, "7", "57", {96, 56}, {24, 264}},
+      {{9, 5, 3}, {false, "."}, "9", "05"},
+      {{10, 5, 3}, {false, "."}, "10", "05"},
+      {{7, 57, 0}, {false, "時"}, "7", "57"},
   };
   for (const Case& c : cases) {
-    test::FakeWidgetSet fresh;
-    fresh.now = c.time;
-    fresh.format = c.format;
-    ui::Application a(fresh, storedDefinitions());
-    a.initialize();
-    a.createForm(Form1);
+    Clock fresh;
+    fresh.ws.now = c.time;
+    fresh.ws.format = c.format;
+    fresh.start();
     ASSERT_NE(Form1, nullptr);
     const std::string label = core::formatTimeText(c.time, c.format);
     EXPECT_EQ(Form1->Edit1->text(), c.hourText) << label;
     EXPECT_EQ(Form1->Edit2->text(), c.minuteText) << label;
-    EXPECT_EQ((core::Gaze{Form1->LeftEye->top(), Form1->LeftEye->left()}), c.left) << label;
-    EXPECT_EQ((core::Gaze{Form1->RightEye->top(), Form1->RightEye->left()}), c.right) << label;
-    EXPECT_TRUE(fresh.errorBoxes.empty()) << label;
-    Form1 = nullptr;
+    EXPECT_EQ(fresh.left(), hourPupil(c.time.hour)) << label;
+    EXPECT_EQ(fresh.right(), minutePupil(c.time.minute)) << label;
+    EXPECT_TRUE(fresh.ws.errorBoxes.empty()) << label;
   }
 }
 
@@ -181,17 +218,10 @@ TEST_F(ClockTest, RunningTheUpdateTwiceInAMinuteChangesNothing) {
   click({0, 0});
   EXPECT_EQ(left(), l);
   EXPECT_EQ(right(), r);
-  // No move marked anything; only the draws mark their own boxes.
-  const std::vector<std::string> expected = {
-      "text 0=9",
-      "text 1=05",
-      "draw circle 40,64 56x56 #000000 #400040",
-      "invalidate 40,64 56x56",
-      "draw circle 312,24 56x56 #000000 #400040",
-      "invalidate 312,24 56x56",
-      "repaint",
-  };
-  EXPECT_EQ(ws.log, expected);
+  EXPECT_EQ(Form1->Edit1->text(), "9");
+  EXPECT_EQ(Form1->Edit2->text(), "05");
+  EXPECT_EQ(count("repaint"), 1);
+  EXPECT_EQ(ws.paint(), kFrameAt905);
 }
 
 TEST_F(ClockTest, OnlyALeftClickOnTheBackgroundUpdates) {
@@ -248,14 +278,7 @@ TEST_F(ClockTest, ADoubleClickUpdatesOnce) {
 
 TEST_F(ClockTest, PaintsBackgroundThenShapesInStackingOrder) {
   start();
-  const std::vector<std::string> expected = {
-      "fill 0,0 424x174 #d4d0c8",
-      "circle 32,8 160x160 #000000 #ffffff",
-      "circle 40,64 56x56 #000000 #400040",
-      "circle 240,8 160x160 #000000 #ffffff",
-      "circle 312,24 56x56 #000000 #400040",
-  };
-  EXPECT_EQ(ws.paint(), expected);
+  EXPECT_EQ(ws.paint(), kFrameAt905);
   ws.face = 0x102030;  // a theme change shows at the next paint
   EXPECT_EQ(ws.paint().front(), "fill 0,0 424x174 #102030");
 }
@@ -279,8 +302,8 @@ TEST_F(ClockTest, TimerTickRunsTheUpdate) {
   start();
   ws.now = {15, 45, 0};
   ws.tick();
-  EXPECT_EQ(left(), (core::Gaze{64, 128}));
-  EXPECT_EQ(right(), (core::Gaze{64, 248}));
+  EXPECT_EQ(left(), hourPupil(15));
+  EXPECT_EQ(right(), minutePupil(45));
 }
 
 TEST_F(ClockTest, ATickWhileHiddenDrawsNothingAndTheNextPaintShowsIt) {
@@ -292,8 +315,9 @@ TEST_F(ClockTest, ATickWhileHiddenDrawsNothingAndTheNextPaintShowsIt) {
   EXPECT_TRUE(std::none_of(ws.log.begin(), ws.log.end(),
                            [](const std::string& e) { return e.starts_with("draw"); }));
   const std::vector<std::string> painted = ws.paint();
-  EXPECT_EQ(painted[2], "circle 128,64 56x56 #000000 #400040");
-  EXPECT_EQ(painted[4], "circle 248,64 56x56 #000000 #400040");
+  ASSERT_EQ(painted.size(), kFrameAt905.size());
+  EXPECT_EQ(painted[2], pupilCircle(hourPupil(15)));
+  EXPECT_EQ(painted[4], pupilCircle(minutePupil(45)));
 }
 
 TEST_F(ClockTest, ClosingTheWindowEndsWithZero) {
@@ -335,7 +359,7 @@ TEST_F(ClockTest, ErrorBoxOkCarriesOnAndCancelEndsWithZero) {
 
   ws.now = {9, 30, 0};  // the next trigger tries again
   click({0, 0});
-  EXPECT_EQ(right(), (core::Gaze{104, 290}));
+  EXPECT_EQ(right(), minutePupil(30));
 
   ws.now = kBadHour;
   ws.answers = {Answer::Cancel};
@@ -362,20 +386,17 @@ TEST_F(ClockTest, FirstUpdateFailingShowsTheWindowWithDesignPositionsAfterOk) {
     const char* edit2;
   };
   for (const Case& c : {Case{kBadHour, "Edit1", "Edit2"}, Case{kBadMinute, "9", "0+"}}) {
-    test::FakeWidgetSet fresh;
-    fresh.now = c.time;
-    ui::Application a(fresh, storedDefinitions());
-    a.initialize();
-    a.createForm(Form1);
+    Clock fresh;
+    fresh.ws.now = c.time;
+    fresh.start();
     ASSERT_NE(Form1, nullptr);
-    EXPECT_EQ(fresh.errorBoxes.size(), 1u);
-    EXPECT_EQ(std::count(fresh.log.begin(), fresh.log.end(), "show"), 1);
-    EXPECT_EQ((core::Gaze{Form1->LeftEye->top(), Form1->LeftEye->left()}), (core::Gaze{40, 40}));
-    EXPECT_EQ((core::Gaze{Form1->RightEye->top(), Form1->RightEye->left()}), (core::Gaze{96, 272}));
+    EXPECT_EQ(fresh.ws.errorBoxes.size(), 1u);
+    EXPECT_EQ(fresh.count("show"), 1);
+    EXPECT_EQ(fresh.left(), (core::Gaze{40, 40}));
+    EXPECT_EQ(fresh.right(), (core::Gaze{96, 272}));
     EXPECT_EQ(Form1->Edit1->text(), c.edit1);
     EXPECT_EQ(Form1->Edit2->text(), c.edit2);
-    EXPECT_EQ(a.run(), 0);
-    Form1 = nullptr;
+    EXPECT_EQ(fresh.app->run(), 0);
   }
 }
 
@@ -390,18 +411,16 @@ TEST_F(ClockTest, FirstUpdateFailingAndCancelNeverShowsTheWindow) {
 
 TEST_F(ClockTest, RefusedTimerFailsCreationWith217AfterOkAndZeroAfterCancel) {
   for (const auto& [answer, code] : {std::pair{Answer::Ok, 217}, std::pair{Answer::Cancel, 0}}) {
-    test::FakeWidgetSet fresh;
-    fresh.refuseTimers = true;
-    fresh.answers = {answer};
-    ui::Application a(fresh, storedDefinitions());
-    a.initialize();
-    a.createForm(Form1);
+    Clock fresh;
+    fresh.ws.refuseTimers = true;
+    fresh.ws.answers = {answer};
+    fresh.start();
     EXPECT_EQ(Form1, nullptr);
-    ASSERT_EQ(fresh.errorBoxes.size(), 1u);
-    EXPECT_EQ(fresh.errorBoxes[0].text, "No timers available." + kBoxTail);
-    EXPECT_EQ(std::count(fresh.log.begin(), fresh.log.end(), "show"), 0);
-    EXPECT_EQ(a.run(), code);
-    EXPECT_EQ(std::count(fresh.log.begin(), fresh.log.end(), "run"), 0);
+    ASSERT_EQ(fresh.ws.errorBoxes.size(), 1u);
+    EXPECT_EQ(fresh.ws.errorBoxes[0].text, "No timers available." + kBoxTail);
+    EXPECT_EQ(fresh.count("show"), 0);
+    EXPECT_EQ(fresh.app->run(), code);
+    EXPECT_EQ(fresh.count("run"), 0);
   }
 }
 
@@ -445,15 +464,13 @@ TEST_F(ClockTest, DefinitionFaultsFailCreationNamingTheDefinition) {
        form + lineOf(shipped, "form Form1") + ": the definition creates no Timer1 for TForm1"},
   };
   for (const Case& c : cases) {
-    test::FakeWidgetSet fresh;
     const ui::StoredDefinition stored[] = {{"TForm1", "mainquorvel.form", c.text}};
-    ui::Application a(fresh, stored);
-    a.initialize();
-    a.createForm(Form1);
+    Clock fresh;
+    fresh.start(stored);
     EXPECT_EQ(Form1, nullptr);
-    ASSERT_EQ(fresh.errorBoxes.size(), 1u);
-    EXPECT_EQ(fresh.errorBoxes[0].text, c.message + "." + kBoxTail);
-    EXPECT_EQ(a.run(), 217);
+    ASSERT_EQ(fresh.ws.errorBoxes.size(), 1u);
+    EXPECT_EQ(fresh.ws.errorBoxes[0].text, c.message + "." + kBoxTail);
+    EXPECT_EQ(fresh.app->run(), 217);
   }
 }
 
@@ -467,27 +484,25 @@ TEST_F(ClockTest, AHalfBuiltFormIsGoneBeforeItsErrorBoxOpens) {
   const std::string message = "mainquorvel.form:" + lineOf(shipped, "form Form1") +
                               ": the definition creates no Edit2 for TForm1";
   for (const auto& [answer, code] : {std::pair{Answer::Ok, 217}, std::pair{Answer::Cancel, 0}}) {
-    test::FakeWidgetSet fresh;
-    fresh.answers = {answer};
-    bool formDuringBox = true;
-    fresh.whileBoxOpen = [&] {
-      formDuringBox = Form1 != nullptr;
-      fresh.now = {15, 45, 0};
-      fresh.tick();
-    };
     const ui::StoredDefinition stored[] = {{"TForm1", "mainquorvel.form", noEdit2}};
-    ui::Application a(fresh, stored);
-    a.initialize();
-    a.createForm(Form1);
+    Clock fresh;
+    fresh.ws.answers = {answer};
+    bool formDuringBox = true;
+    fresh.ws.whileBoxOpen = [&] {
+      formDuringBox = Form1 != nullptr;
+      fresh.ws.now = {15, 45, 0};
+      fresh.ws.tick();
+    };
+    fresh.start(stored);
     EXPECT_EQ(Form1, nullptr);
     EXPECT_FALSE(formDuringBox) << "Form1 still reached the half-built form";
-    ASSERT_EQ(fresh.errorBoxes.size(), 1u);
-    EXPECT_EQ(fresh.errorBoxes[0].text, message + "." + kBoxTail);
-    EXPECT_TRUE(std::none_of(fresh.log.begin(), fresh.log.end(), [](const std::string& e) {
+    ASSERT_EQ(fresh.ws.errorBoxes.size(), 1u);
+    EXPECT_EQ(fresh.ws.errorBoxes[0].text, message + "." + kBoxTail);
+    EXPECT_TRUE(std::none_of(fresh.ws.log.begin(), fresh.ws.log.end(), [](const std::string& e) {
       return e.starts_with("text ");
     })) << "the tick ran the update";
-    EXPECT_EQ(std::count(fresh.log.begin(), fresh.log.end(), "show"), 0);
-    EXPECT_EQ(a.run(), code);
+    EXPECT_EQ(fresh.count("show"), 0);
+    EXPECT_EQ(fresh.app->run(), code);
   }
 }
 
@@ -501,10 +516,8 @@ TEST_F(ClockTest, ATickHandlerMayStopOrRebindItsOwnTimer) {
   };
   for (const Case& c : {Case{"stops", true, false}, Case{"rebinds", false, true},
                         Case{"stops and rebinds", true, true}}) {
-    test::FakeWidgetSet fresh;
-    ui::Application a(fresh, storedDefinitions());
-    a.initialize();
-    a.createForm(Form1);
+    Clock fresh;
+    fresh.start();
     ASSERT_NE(Form1, nullptr);
     ui::Timer* timer = Form1->Timer1;
     std::string seen;
@@ -519,12 +532,11 @@ TEST_F(ClockTest, ATickHandlerMayStopOrRebindItsOwnTimer) {
       }
       seen = note;
     };
-    fresh.tick();
+    fresh.ws.tick();
     EXPECT_EQ(seen, note) << c.what;
     EXPECT_EQ(timer->enabled(), !c.stop) << c.what;
-    fresh.tick();
+    fresh.ws.tick();
     EXPECT_EQ(rebound, c.rebind && !c.stop ? 1 : 0) << c.what;
-    Form1 = nullptr;
   }
 }
 

@@ -2,25 +2,66 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+#include <set>
 #include <utility>
 
 namespace {
 
-TEST(FoldHour, PutsEveryHourOnTheDial) {
-  const std::pair<int, int> cases[] = {{0, 12}, {1, 1},   {9, 9},   {11, 11}, {12, 12}, {13, 1},
-                                       {20, 8}, {23, 11}, {24, 12}, {-1, 12}, {25, 13}, {100, 88}};
-  for (const auto& [hour, dial] : cases) {
-    EXPECT_EQ(core::foldHour(hour), dial) << "hour " << hour;
+// The eye whites as the window shows them: 160 pixels wide, centred on these points of
+// the client area; a pupil is a 56-pixel circle.
+constexpr int kWhiteRadius = 80;
+constexpr int kPupilRadius = 28;
+constexpr int kWhiteCentreY = 88;
+constexpr int kLeftWhiteCentreX = 112;
+constexpr int kRightWhiteCentreX = 320;
+
+// Where a pupil looks from the middle of its white, as an angle on a clock dial: 0 for
+// 12 o'clock, growing clockwise, in degrees.
+double dialAngle(core::Gaze g, int whiteCentreX) {
+  const double dx = g.left + kPupilRadius - whiteCentreX;
+  const double up = kWhiteCentreY - (g.top + kPupilRadius);
+  const double degrees = std::atan2(dx, up) * 180.0 / std::numbers::pi;
+  return degrees < 0 ? degrees + 360.0 : degrees;
+}
+
+// The dial mark (0 for 12, 1..11) whose direction is nearest to where the pupil looks.
+int nearestMark(core::Gaze g, int whiteCentreX) {
+  return static_cast<int>(std::lround(dialAngle(g, whiteCentreX) / 30.0)) % 12;
+}
+
+bool insideItsWhite(core::Gaze g, int whiteCentreX) {
+  const int dx = g.left + kPupilRadius - whiteCentreX;
+  const int dy = g.top + kPupilRadius - kWhiteCentreY;
+  return dx * dx + dy * dy <= (kWhiteRadius - kPupilRadius) * (kWhiteRadius - kPupilRadius);
+}
+
+TEST(FoldHour, PutsEveryHourOfTheDayOnTheDial) {
+  EXPECT_EQ(core::foldHour(0), 12);
+  for (int hour = 1; hour <= 12; ++hour) {
+    EXPECT_EQ(core::foldHour(hour), hour);
+    EXPECT_EQ(core::foldHour(hour + 12), hour) << "hour " << hour + 12;
+  }
+  // Out of the day: below 1 is 12; above 24 folds once and is off the dial, which
+  // leaves the pupil where it is.
+  EXPECT_EQ(core::foldHour(-1), 12);
+  for (int hour : {25, 100}) {
+    EXPECT_FALSE(core::hourGaze(core::foldHour(hour)).has_value()) << hour;
   }
 }
 
-TEST(HourGaze, FollowsTheTableEntryForEntry) {
-  const core::Gaze expected[12] = {{24, 104}, {32, 120}, {64, 128}, {80, 120}, {96, 104}, {104, 84},
-                                   {96, 56},  {80, 48},  {64, 40},  {40, 40},  {24, 64},  {16, 84}};
+TEST(HourGaze, LooksTowardTheHourOnTheDialFromInsideTheWhite) {
+  std::set<std::pair<int, int>> places;
   for (int hour = 1; hour <= 12; ++hour) {
     ASSERT_TRUE(core::hourGaze(hour).has_value()) << hour;
-    EXPECT_EQ(*core::hourGaze(hour), expected[hour - 1]) << "hour " << hour;
+    const core::Gaze g = *core::hourGaze(hour);
+    EXPECT_EQ(nearestMark(g, kLeftWhiteCentreX), hour % 12)
+        << "hour " << hour << " looks at " << dialAngle(g, kLeftWhiteCentreX) << " degrees";
+    EXPECT_TRUE(insideItsWhite(g, kLeftWhiteCentreX)) << "hour " << hour;
+    places.insert({g.top, g.left});
   }
+  EXPECT_EQ(places.size(), 12u) << "two hours share a place";
 }
 
 TEST(HourGaze, HasNoPlaceOffTheDial) {
@@ -29,36 +70,25 @@ TEST(HourGaze, HasNoPlaceOffTheDial) {
   }
 }
 
-TEST(MinuteGaze, ChangesSectorAtEachEdge) {
-  struct Case {
-    int minute;
-    core::Gaze gaze;
-  };
-  const Case cases[] = {
-      {0, {16, 294}},  {2, {16, 294}},  {3, {24, 312}},   {7, {24, 312}},   {8, {32, 328}},
-      {12, {32, 328}}, {13, {64, 336}}, {17, {64, 336}},  {18, {80, 328}},  {22, {80, 328}},
-      {23, {96, 320}}, {27, {96, 320}}, {28, {104, 290}}, {30, {104, 290}}, {32, {104, 290}},
-      {33, {96, 272}}, {37, {96, 272}}, {38, {80, 256}},  {42, {80, 256}},  {43, {64, 248}},
-      {47, {64, 248}}, {48, {40, 248}}, {52, {40, 248}},  {53, {24, 264}},  {57, {24, 264}},
-      {58, {16, 294}}, {59, {16, 294}}, {60, {16, 294}},  {99, {16, 294}},  {-1, {16, 294}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(core::minuteGaze(c.minute), c.gaze) << "minute " << c.minute;
+TEST(MinuteGaze, LooksTowardTheNearestFiveMinuteMarkFromInsideTheWhite) {
+  std::set<std::pair<int, int>> places;
+  for (int minute = 0; minute < 60; ++minute) {
+    const core::Gaze g = core::minuteGaze(minute);
+    // 58 to 2 minutes past look at 12, 3 to 7 at 1, and so on.
+    const int mark = (minute + 2) / 5 % 12;
+    EXPECT_EQ(nearestMark(g, kRightWhiteCentreX), mark)
+        << "minute " << minute << " looks at " << dialAngle(g, kRightWhiteCentreX) << " degrees";
+    EXPECT_TRUE(insideItsWhite(g, kRightWhiteCentreX)) << "minute " << minute;
+    // The pupil moves only from one sector to the next.
+    EXPECT_EQ(g, core::minuteGaze(mark * 5)) << "minute " << minute;
+    places.insert({g.top, g.left});
   }
+  EXPECT_EQ(places.size(), 12u) << "two sectors share a place";
 }
 
-// The tables are hand-placed; every pupil must still lie inside its white.
-TEST(Gaze, EveryPupilStaysInsideItsWhite) {
-  auto inside = [](core::Gaze g, int whiteCentreX) {
-    const int dx = g.left + 28 - whiteCentreX;
-    const int dy = g.top + 28 - 88;
-    return dx * dx + dy * dy <= (80 - 28) * (80 - 28);
-  };
-  for (int hour = 1; hour <= 12; ++hour) {
-    EXPECT_TRUE(inside(*core::hourGaze(hour), 112)) << "hour " << hour;
-  }
-  for (int minute = 0; minute < 60; ++minute) {
-    EXPECT_TRUE(inside(core::minuteGaze(minute), 320)) << "minute " << minute;
+TEST(MinuteGaze, LooksUpForMinutesOffTheDial) {
+  for (int minute : {60, 99, -1}) {
+    EXPECT_EQ(core::minuteGaze(minute), core::minuteGaze(0)) << minute;
   }
 }
 

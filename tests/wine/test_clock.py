@@ -180,11 +180,6 @@ class WindowManagerTest(ClockCase):
         display.xdotool("windowactivate", "--sync", str(window))
         placed = display.geometry(window)
         self.assert_gaze(display, placed[:2], 9, 5)
-        artifacts = os.path.join(wine.build_dir(), "wine-artifacts")
-        os.makedirs(artifacts, exist_ok=True)
-        # The window in openbox's frame, for the README.
-        display.save_png(os.path.join(artifacts, "quorvel-wine.png"),
-                         (placed[0] - 6, placed[1] - 40, 424 + 12, 174 + 46))
 
         # A fixed border: the window manager is told the one size it may have, and that it
         # may move, minimise and close the window but neither resize nor maximise it.

@@ -47,15 +47,16 @@ PACKAGES = [
     "msitools", "wixl", "osslsigncode", "openssl",
 ]
 # Made by the run inside, never carried in: the prefixes are Wine 8's, ctest's records
-# are the host's run's, and the unit tests' list is what the program told Wine 8.
+# are the host's run's, and a build folder from before the unit tests were one ctest test
+# may still hold their list as the program told it to Wine 8.
 LEFT_OUT = {"wineprefix", "wineprefix.lock", "packages-wine", "packages-wine-signed",
             "Testing", "unit_tests[1]_tests.cmake", "wine-debian13"}
 RUN_TIMEOUT = 3600
 # Every test of tests/wine and tests/packaging/windows: each must be seen to pass, so a
 # run that never found them (a build folder without them) is no pass.
-WINE_TESTS = ["wine.server.start", "wine.test_clock", "wine.test_errorbox",
-              "wine.test_keyboard", "wine.packages", "wine.packages.signed",
-              "wine.server.stop"]
+WINE_TESTS = ["wine.server.start", "wine.unit_tests", "wine.test_clock",
+              "wine.test_errorbox", "wine.test_keyboard", "wine.packages",
+              "wine.packages.signed", "wine.server.stop"]
 
 
 def build_dir():

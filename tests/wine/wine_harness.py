@@ -29,7 +29,6 @@ WHITE = 0xFFFFFF
 # The gaze tables the Linux tests check against: both programs must show the same eyes.
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 import harness  # noqa: E402
-from harness import HOUR_GAZE, MINUTE_SECTORS, TOP_SECTOR  # noqa: E402
 
 # Bounds for every wait, in real seconds: Wine's start under libfaketime is slow.
 START_TIMEOUT = 60
@@ -38,12 +37,7 @@ STEP_TIMEOUT = 15
 
 def gaze_at(hour, minute):
     """The (hour pupil, minute pupil) boxes as (top, left) for a 24-hour time."""
-    dial = hour - 12 if hour > 12 else hour
-    dial = 12 if dial < 1 else dial
-    for first, last, gaze in MINUTE_SECTORS:
-        if first <= minute <= last:
-            return HOUR_GAZE[dial], gaze
-    return HOUR_GAZE[dial], TOP_SECTOR
+    return harness.gaze_at(hour, minute)
 
 
 def build_dir():

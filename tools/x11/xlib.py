@@ -341,6 +341,22 @@ class Connection:
                            ctypes.byref(mask))
         return places[0].value, places[1].value
 
+    def cover(self, x, y, width, height, pixel):
+        """Maps a window of one colour above everything at the box, past the window
+        manager, and returns it once the server has drawn it."""
+        input_output, cw_back_pixel, cw_override_redirect = 1, 1 << 1, 1 << 9
+        attributes = _XSetWindowAttributes(background_pixel=pixel, override_redirect=1)
+        window = _lib.XCreateWindow(self.display, self.root, x, y, width, height, 0, 0,
+                                    input_output, None, cw_back_pixel | cw_override_redirect,
+                                    ctypes.byref(attributes))
+        _lib.XMapRaised(self.display, window)
+        _lib.XSync(self.display, 0)
+        return window
+
+    def destroy(self, window):
+        _lib.XDestroyWindow(self.display, window)
+        _lib.XSync(self.display, 0)
+
     def flash_input_window(self, x, y, width, height):
         """Maps an input-only window above everything at the box for a moment and
         destroys it: the window below sees the pointer leave and enter again, as the
