@@ -60,10 +60,10 @@ ctest --preset linux -j"$jobs"
 echo "== Linux, with AddressSanitizer and UndefinedBehaviorSanitizer =="
 build asan
 # Not again here: the long-running reliability checks, the desktop matrix (label desktop)
-# and the error box read with OCR (label ocr). The first already ran on the plain build
-# above; the other two test how window managers and tesseract see the window and the box,
-# which the sanitizer does not change, and the sanitized e2e_clock_start still shows the
-# error box and answers it both ways.
+# and the error box's looks read with OCR (label ocr). The first already ran on the plain
+# build above; the other two test how window managers and tesseract see the window and
+# the box, which the sanitizer does not change. What the box does (its answers, a box
+# destroyed by another client, the clock closed beneath it) runs here too.
 ctest --preset asan -j"$jobs" -LE 'reliability|desktop|ocr'
 
 echo "== Fuzzing, 30 s a target =="

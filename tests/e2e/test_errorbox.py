@@ -122,7 +122,7 @@ class Probe:
         self.process.stderr.close()
 
 
-class ErrorBoxTest(unittest.TestCase):
+class ProbeCase(unittest.TestCase):
     def setUp(self):
         self.title = os.path.basename(PROBE)
 
@@ -135,6 +135,11 @@ class ErrorBoxTest(unittest.TestCase):
             yield probe
         finally:
             probe.stop()
+
+
+class ErrorBoxTest(ProbeCase):
+    """What the box does: its title, its place, its answers by key, mouse and window
+    manager, and what the program does while and after it is open."""
 
     def test_title_is_the_executable_name_without_directory_or_extension(self):
         folder = tempfile.mkdtemp()
@@ -180,51 +185,6 @@ class ErrorBoxTest(unittest.TestCase):
                                  rule + "OK   Cancel   \n" + rule)
                 SERVER.keys(box, "Escape")
                 self.assertEqual(probe.exit_code(), 0)
-
-    def test_box_as_it_shows_on_the_screen(self):
-        # Read from a picture of the box: the text and captions by OCR, the access key,
-        # the default button and the icon by their pixels (errorbox_screen).
-        for mode, text in [("show", FAILURE_TEXT), ("broken", BROKEN_TEXT)]:
-            with self.subTest(mode=mode), self.probe(mode) as probe:
-                box = SERVER.window(self.title)
-                seen = errorbox_screen.read_box(self, SERVER, box)
-                errorbox_screen.assert_box(self, seen, text.split("\n")[:1])
-                SERVER.keys(box, "Escape")
-                self.assertEqual(probe.exit_code(), 0)
-
-    def test_the_focus_and_default_marks_show_the_button_return_presses(self):
-        # Return presses the focused button, so it is the one drawn as the default too.
-        with self.probe("show") as probe:
-            box = SERVER.window(self.title)
-            for keys, marked in [((), "OK"), (("Tab",), "Cancel"), (("Right",), "OK"),
-                                 (("shift+Tab",), "Cancel")]:
-                with self.subTest(keys=keys):
-                    SERVER.keys(box, *keys)
-                    seen = errorbox_screen.read_box(self, SERVER, box)
-                    for mark in ("focused", "default"):
-                        self.assertEqual([b["caption"] for b in seen["buttons"] if b[mark]],
-                                         [marked], f"buttons {mark}: {seen['buttons']}")
-            SERVER.keys(box, "Return")
-            self.assertEqual(probe.exit_code(), 0, "Return pressed the marked Cancel")
-
-    def test_text_is_antialiased(self):
-        # Xft draws the letters' edges in greys between ink and page; the X server's own
-        # fonts, which the box falls back to without Xft, draw only ink.
-        with self.probe("show"):
-            box = SERVER.window(self.title)
-            seen = errorbox_screen.read_box(self, SERVER, box)
-            self.assertTrue(seen["text"], seen)
-            image = self.last_box_image
-            strip_top = next(y for y in range(image.height)
-                             if image.at(1, y) == errorbox_screen.STRIP)
-            # Right of the icon, which is drawn without antialiasing.
-            levels = [errorbox_screen.grey(image.at(x, y))
-                      for y in range(strip_top) for x in range(56, image.width)]
-            ink = sum(1 for level in levels if level < errorbox_screen.DARK)
-            edges = sum(1 for level in levels if errorbox_screen.DARK <= level < 230)
-            self.assertGreater(ink, 0)
-            self.assertGreater(edges / ink, 0.3, "grey edge pixels for each ink pixel")
-            SERVER.keys(box, "Escape")
 
     def test_timer_ticks_while_the_box_is_open(self):
         with self.probe("show") as probe:
@@ -393,6 +353,56 @@ class ErrorBoxTest(unittest.TestCase):
         lines = stderr.splitlines()
         self.assertEqual(len(lines), 1, stderr)
         self.assertIn('lost the connection to the X display "' + server.display + '"', lines[0])
+
+
+class ErrorBoxLooksTest(ProbeCase):
+    """How the box looks on the screen, read as a user reads it: its text and buttons by
+    OCR, the marks on the button Return presses, and antialiased text."""
+
+    def test_box_as_it_shows_on_the_screen(self):
+        # Read from a picture of the box: the text and captions by OCR, the access key,
+        # the default button and the icon by their pixels (errorbox_screen).
+        for mode, text in [("show", FAILURE_TEXT), ("broken", BROKEN_TEXT)]:
+            with self.subTest(mode=mode), self.probe(mode) as probe:
+                box = SERVER.window(self.title)
+                seen = errorbox_screen.read_box(self, SERVER, box)
+                errorbox_screen.assert_box(self, seen, text.split("\n")[:1])
+                SERVER.keys(box, "Escape")
+                self.assertEqual(probe.exit_code(), 0)
+
+    def test_the_focus_and_default_marks_show_the_button_return_presses(self):
+        # Return presses the focused button, so it is the one drawn as the default too.
+        with self.probe("show") as probe:
+            box = SERVER.window(self.title)
+            for keys, marked in [((), "OK"), (("Tab",), "Cancel"), (("Right",), "OK"),
+                                 (("shift+Tab",), "Cancel")]:
+                with self.subTest(keys=keys):
+                    SERVER.keys(box, *keys)
+                    seen = errorbox_screen.read_box(self, SERVER, box)
+                    for mark in ("focused", "default"):
+                        self.assertEqual([b["caption"] for b in seen["buttons"] if b[mark]],
+                                         [marked], f"buttons {mark}: {seen['buttons']}")
+            SERVER.keys(box, "Return")
+            self.assertEqual(probe.exit_code(), 0, "Return pressed the marked Cancel")
+
+    def test_text_is_antialiased(self):
+        # Xft draws the letters' edges in greys between ink and page; the X server's own
+        # fonts, which the box falls back to without Xft, draw only ink.
+        with self.probe("show"):
+            box = SERVER.window(self.title)
+            seen = errorbox_screen.read_box(self, SERVER, box)
+            self.assertTrue(seen["text"], seen)
+            image = self.last_box_image
+            strip_top = next(y for y in range(image.height)
+                             if image.at(1, y) == errorbox_screen.STRIP)
+            # Right of the icon, which is drawn without antialiasing.
+            levels = [errorbox_screen.grey(image.at(x, y))
+                      for y in range(strip_top) for x in range(56, image.width)]
+            ink = sum(1 for level in levels if level < errorbox_screen.DARK)
+            edges = sum(1 for level in levels if errorbox_screen.DARK <= level < 230)
+            self.assertGreater(ink, 0)
+            self.assertGreater(edges / ink, 0.3, "grey edge pixels for each ink pixel")
+            SERVER.keys(box, "Escape")
 
 
 class ReplacedExecutableTest(unittest.TestCase):
