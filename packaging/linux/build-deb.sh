@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds one binary package from a source package, the way Debian's build daemons do, and
 # copies it into OUTDIR:
-#   packaging/linux/build-deb.sh DSC ARCH OUTDIR       ARCH: amd64, or arm64 (cross-built)
+#   packaging/linux/build-deb.sh DSC ARCH OUTDIR       ARCH: amd64, or arm64 or armhf
+#                                                      (cross-built)
 # Each build gets a fresh copy of the clean bookworm system (build-chroot.sh), which then
-# gets build-essential's cross counterpart for arm64 and the Build-Depends of the .dsc
+# gets build-essential's cross counterpart for arm64 or armhf and the Build-Depends of the .dsc
 # (apt-get build-dep), and nothing else: what the source package forgets to ask for is
 # not there, and the build fails. The build itself runs as an ordinary user without a
 # network. Downloaded packages are kept for the next build, in the cache the package
@@ -13,7 +14,7 @@
 set -eu
 
 [ $# -eq 3 ] || { echo "usage: $0 DSC ARCH OUTDIR" >&2; exit 2; }
-case $2 in amd64 | arm64) arch=$2 ;; *) echo "$0: ARCH is amd64 or arm64" >&2; exit 2 ;; esac
+case $2 in amd64 | arm64 | armhf) arch=$2 ;; *) echo "$0: ARCH is amd64, arm64 or armhf" >&2; exit 2 ;; esac
 [ -f "$1" ] || { echo "$0: no source package $1" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "$0: makes a chroot: run as root" >&2; exit 1; }
 

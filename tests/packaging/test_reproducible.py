@@ -3,8 +3,8 @@
 Clones the current commit twice under build/packaging/reproducible/ and runs
 scripts/release.sh in each, one after the other, with a different time zone, locale and
 umask, then compares byte for byte the source package (.dsc, .orig.tar.xz,
-.debian.tar.xz), the amd64 and arm64 .debs built from it in clean chroots, the zip, the
-program inside the zip, the MSI and SHA256SUMS. The clones lie in different folders, so a
+.debian.tar.xz), the amd64, arm64 and armhf .debs built from it in clean chroots, the zip,
+the program inside the zip, the MSI and SHA256SUMS. The clones lie in different folders, so a
 package that carried the folder it was built from would differ. On a mismatch diffoscope
 shows where the two differ. What is compared is the commit: changes not committed are not
 in the clones. Both releases share the clean build system and its downloaded packages
@@ -106,7 +106,7 @@ class ReproducibleTest(unittest.TestCase):
         v = version()
         for name in (f"quorvel_{v}-1.dsc", f"quorvel_{v}.orig.tar.xz",
                      f"quorvel_{v}-1.debian.tar.xz", f"quorvel_{v}-1_amd64.deb",
-                     f"quorvel_{v}-1_arm64.deb"):
+                     f"quorvel_{v}-1_arm64.deb", f"quorvel_{v}-1_armhf.deb"):
             with self.subTest(file=name):
                 self.assert_same(self.output("first", name), self.output("second", name), name)
 

@@ -270,8 +270,8 @@ class SignedReleaseTest(unittest.TestCase):
             named = [line.split(maxsplit=1)[1].strip() for line in f if line.strip()]
         self.assertEqual(sorted(line[:-len(": OK")] for line in sums.stdout.splitlines()
                                 if line.endswith(": OK")), sorted(named), sums.stdout)
-        self.assertTrue({f"quorvel_{version()}-1_amd64.deb", f"quorvel_{version()}-1_arm64.deb",
-                         f"quorvel-{version()}-x64.msi"} <= set(named), named)
+        release = {f"quorvel_{version()}-1_{arch}.deb" for arch in ("amd64", "arm64", "armhf")}
+        self.assertTrue(release | {f"quorvel-{version()}-x64.msi"} <= set(named), named)
 
         def change_a_digit(data):
             digit = b"0" if data[0:1] != b"0" else b"1"
@@ -346,7 +346,7 @@ class SignedReleaseTest(unittest.TestCase):
             with open(out(deb), "rb") as f, \
                     open(out("apt", "pool", "main", "q", "quorvel", deb), "rb") as g:
                 self.assertEqual(f.read(), g.read(), deb)
-        for arch in ("amd64", "arm64"):
+        for arch in ("amd64", "arm64", "armhf"):
             folder = out("apt", "dists", "stable", "main", f"binary-{arch}")
             with open(os.path.join(folder, "Packages")) as f:
                 listed = re.findall(r"^Filename: pool/main/q/quorvel/(.*)$", f.read(), re.M)
@@ -374,7 +374,7 @@ class SignedReleaseTest(unittest.TestCase):
         with open(os.path.join(dists, "InRelease")) as f:
             self.assertIn(release_file, f.read())
         self.assertIn("Suite: stable\n", release_file)
-        self.assertIn("Architectures: amd64 arm64\n", release_file)
+        self.assertIn("Architectures: amd64 arm64 armhf\n", release_file)
         date = run(["date", "-u", "-R", "-d", f"@{commit_time()}"],
                    env=dict(os.environ, LC_ALL="C")).stdout.strip()
         self.assertIn(f"Date: {date}\n", release_file)
