@@ -27,20 +27,6 @@ out=$(cd "$3" && pwd)
 version=$(sed -n 's/^Version: //p' "$dsc_dir/$dsc")
 deb=quorvel_${version}_${arch}.deb
 
-# QUORVEL_KEPT_DEBS=DIR is for the tests, which install and sign packages of one source
-# many times: a package built before from the very same .dsc, kept under DIR/<the first
-# 16 hex digits of the .dsc's SHA-256>/, is taken as it is, and a new one is kept there.
-# A release and the reproducibility test leave it unset and build every package.
-kept=""
-if [ -n "${QUORVEL_KEPT_DEBS:-}" ]; then
-  kept=$QUORVEL_KEPT_DEBS/$(sha256sum "$dsc_dir/$dsc" | cut -c1-16)
-  if [ -f "$kept/$deb" ]; then
-    [ "$kept/$deb" -ef "$out/$deb" ] || cp "$kept/$deb" "$out/$deb"
-    echo "$out/$deb"
-    exit 0
-  fi
-fi
-
 chroots=${QUORVEL_CHROOTS:-$root/build/chroots}
 image=$("$here/build-chroot.sh" "$chroots/images")
 cache=$chroots/apt-archives
@@ -144,8 +130,4 @@ inside '
 ' sh "$buildpackage" "$DEB_BUILD_OPTIONS" "$dsc"
 
 cp "$sysroot/build/$deb" "$out/$deb"
-if [ -n "$kept" ]; then
-  mkdir -p "$kept"
-  [ "$kept/$deb" -ef "$out/$deb" ] || cp "$out/$deb" "$kept/$deb"
-fi
 echo "$out/$deb"
