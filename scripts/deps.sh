@@ -11,7 +11,8 @@
 #   deps.sh package       all of build, plus the Debian packaging tools and their checkers,
 #                         what the Windows zip and installer are made with, what signs
 #                         the release and makes its apt repository, and the clean systems
-#                         (mmdebstrap chroots, qemu for arm64) they are tested on
+#                         (mmdebstrap chroots, qemu for arm64 and armhf) they are tested
+#                         on, with Debian's own testers autopkgtest and piuparts
 #   deps.sh desktops      the window managers the test command's desktop tests run under
 #                         (mutter, xfwm4, and gnome-shell on Wayland)
 #   deps.sh desktops-all  those and every other desktop of the full matrix (KWin, fluxbox,
@@ -70,6 +71,13 @@ package="$build $windows_release dpkg-dev lintian appstream
 # The signatures (gpg, osslsigncode with openssl's checks of the certificate) and the apt
 # repository's indexes (apt-ftparchive).
 package="$package gnupg openssl osslsigncode apt-utils"
+# Debian's testers of a package: autopkgtest runs debian/tests in a clean system; piuparts
+# installs, upgrades and purges it there (and runs adequate, which it recommends, on it).
+package="$package autopkgtest piuparts"
+# The armhf toolchain's C++ runtime, libgcc and C start files, whose ARMv7 build attributes
+# the README's note on the ARMv6 boards was measured from; the release cross-builds in
+# its clean chroot, which installs its own.
+package="$package crossbuild-essential-armhf"
 # diffoscope-minimal recommends the format tools of the full diffoscope (ffmpeg, R,
 # ghostscript ...), hundreds of megabytes that a .deb, a zip and an executable do not need.
 # Clean systems for the package tests: chroots made with mmdebstrap, and qemu to run

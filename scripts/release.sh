@@ -5,7 +5,7 @@
 #   quorvel_<version>-1.debian.tar.xz }
 #   quorvel_<version>-1_amd64.deb    the Debian packages, built from that source package
 #   quorvel_<version>-1_arm64.deb    in a clean Debian 12 chroot (packaging/linux/
-#                                    build-deb.sh); arm64 is cross-built
+#   quorvel_<version>-1_armhf.deb    build-deb.sh); arm64 and armhf are cross-built
 #   quorvel-<version>-win64.zip      the portable Windows program  } packaging/windows/
 #   quorvel-<version>-x64.msi        the Windows installer          } release.sh
 #   SHA256SUMS                       over all of them
@@ -44,12 +44,13 @@ orig=quorvel_${version}.orig.tar.xz
 debian_tar=quorvel_${version}-1.debian.tar.xz
 deb=quorvel_${version}-1_amd64.deb
 deb_arm64=quorvel_${version}-1_arm64.deb
+deb_armhf=quorvel_${version}-1_armhf.deb
 zip=quorvel-${version}-win64.zip
 msi=quorvel-${version}-x64.msi
 
 echo "== $dsc =="
 packaging/linux/source-package.sh 1 "$out"
-for arch in amd64 arm64; do
+for arch in amd64 arm64 armhf; do
   echo "== quorvel_${version}-1_$arch.deb =="
   packaging/linux/build-deb.sh "$out/$dsc" "$arch" "$out"
 done
@@ -57,7 +58,7 @@ done
 echo "== $zip, $msi =="
 packaging/windows/release.sh "$version" "$out"
 
-files="$dsc $orig $debian_tar $deb $deb_arm64 $zip $msi"
+files="$dsc $orig $debian_tar $deb $deb_arm64 $deb_armhf $zip $msi"
 for f in $files; do
   [ -f "$out/$f" ] || { echo "release.sh: $f was not made" >&2; exit 1; }
 done

@@ -4,7 +4,7 @@
 # REPO may already hold a repository: the packages join those in its pool, and every
 # index is made anew from the pool and signed again. It holds
 #   pool/main/q/quorvel/*.deb
-#   dists/stable/main/binary-{amd64,arm64}/Packages, Packages.gz
+#   dists/stable/main/binary-{amd64,arm64,armhf}/Packages, Packages.gz
 #   dists/stable/Release, and with QUORVEL_GPG_KEY its signatures InRelease and Release.gpg
 #   quorvel-archive-keyring.gpg   the public key, binary OpenPGP, for apt's Signed-By
 #   quorvel.sources               the deb822 entry users put into /etc/apt/sources.list.d
@@ -20,7 +20,7 @@ set -eu
 address="https://example.org/quorvel/apt"
 suite=stable
 component=main
-architectures="amd64 arm64"
+architectures="amd64 arm64 armhf"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 : "${SOURCE_DATE_EPOCH:=$(git -C "$root" log -1 --format=%ct)}"
 export SOURCE_DATE_EPOCH

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds one binary package from a source package, the way Debian's build daemons do, and
 # copies it into OUTDIR:
-#   packaging/linux/build-deb.sh DSC ARCH OUTDIR       ARCH: amd64, or arm64 (cross-built)
+#   packaging/linux/build-deb.sh DSC ARCH OUTDIR       ARCH: amd64, or arm64 or armhf
+#                                                      (cross-built)
 # Each build gets a fresh copy of the clean bookworm system (build-chroot.sh), which then
-# gets build-essential's cross counterpart for arm64 and the Build-Depends of the .dsc
+# gets build-essential's cross counterpart for arm64 or armhf and the Build-Depends of the .dsc
 # (apt-get build-dep), and nothing else: what the source package forgets to ask for is
 # not there, and the build fails. The build itself runs as an ordinary user without a
 # network. Downloaded packages are kept for the next build, in the cache the package
@@ -13,7 +14,7 @@
 set -eu
 
 [ $# -eq 3 ] || { echo "usage: $0 DSC ARCH OUTDIR" >&2; exit 2; }
-case $2 in amd64 | arm64) arch=$2 ;; *) echo "$0: ARCH is amd64 or arm64" >&2; exit 2 ;; esac
+case $2 in amd64 | arm64 | armhf) arch=$2 ;; *) echo "$0: ARCH is amd64, arm64 or armhf" >&2; exit 2 ;; esac
 [ -f "$1" ] || { echo "$0: no source package $1" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "$0: makes a chroot: run as root" >&2; exit 1; }
 
@@ -25,20 +26,6 @@ mkdir -p "$3"
 out=$(cd "$3" && pwd)
 version=$(sed -n 's/^Version: //p' "$dsc_dir/$dsc")
 deb=quorvel_${version}_${arch}.deb
-
-# QUORVEL_KEPT_DEBS=DIR is for the tests, which install and sign packages of one source
-# many times: a package built before from the very same .dsc, kept under DIR/<the first
-# 16 hex digits of the .dsc's SHA-256>/, is taken as it is, and a new one is kept there.
-# A release and the reproducibility test leave it unset and build every package.
-kept=""
-if [ -n "${QUORVEL_KEPT_DEBS:-}" ]; then
-  kept=$QUORVEL_KEPT_DEBS/$(sha256sum "$dsc_dir/$dsc" | cut -c1-16)
-  if [ -f "$kept/$deb" ]; then
-    [ "$kept/$deb" -ef "$out/$deb" ] || cp "$kept/$deb" "$out/$deb"
-    echo "$out/$deb"
-    exit 0
-  fi
-fi
 
 chroots=${QUORVEL_CHROOTS:-$root/build/chroots}
 image=$("$here/build-chroot.sh" "$chroots/images")
@@ -143,8 +130,4 @@ inside '
 ' sh "$buildpackage" "$DEB_BUILD_OPTIONS" "$dsc"
 
 cp "$sysroot/build/$deb" "$out/$deb"
-if [ -n "$kept" ]; then
-  mkdir -p "$kept"
-  [ "$kept/$deb" -ef "$out/$deb" ] || cp "$out/$deb" "$kept/$deb"
-fi
 echo "$out/$deb"

@@ -8,7 +8,8 @@
         installed Debian holds) unless the caller asks for another.
 
     with CleanSystem(release, arch="amd64", include=(), name=None) as system:
-        system.run(cmd, user=None, env=None, timeout=600, check=True, step=None, tty=False)
+        system.run(cmd, user=None, env=None, timeout=600, check=True, step=None, tty=False,
+                   outside=False)
         system.popen(cmd, user=None, env=None, tty=False, log=None)
         system.stop(proc)
         system.copy_in(host_path, inside_path)
@@ -279,8 +280,8 @@ def processes_rooted_at(path):
 # namespace ends when it does.
 _ENTER = r"""
 set -eu
-root=$1 interpreter=$2 userspec=$3 groups=$4
-shift 4
+root=$1 interpreter=$2 userspec=$3 groups=$4 outside=$5
+shift 5
 mount --rbind /dev "$root/dev"
 mount -t sysfs -o ro,nosuid,nodev,noexec sysfs "$root/sys"
 if [ -n "$interpreter" ]; then
@@ -291,7 +292,9 @@ fi
 # The shell gives a command it puts in the background /dev/null to read before any
 # redirection: hand it the real standard input (a terminal, maybe) through fd 3.
 exec 3<&0
-if [ -n "$userspec" ]; then
+if [ -n "$outside" ]; then
+  "$@" <&3 3<&- &
+elif [ -n "$userspec" ]; then
   chroot --userspec="$userspec" --groups="$groups" "$root" "$@" <&3 3<&- &
 else
   chroot "$root" "$@" <&3 3<&- &
@@ -425,9 +428,14 @@ class CleanSystem:
                     groups.append(fields[2])
         return uid, gid, groups, home
 
-    def _command(self, cmd, user, env):
+    def _command(self, cmd, user, env, outside=False):
         if isinstance(cmd, str):
             cmd = ["/bin/sh", "-c", cmd]
+        if outside:
+            variables = {"PATH": os.environ.get("PATH", PATH), "HOME": "/root",
+                         "USER": "root", "LOGNAME": "root", "LANG": "C.UTF-8"}
+            variables.update(env or {})
+            return self._unshare("", "", "outside", variables, cmd)
         if user and user != "root":
             uid, gid, groups, home = self._user(user)
             userspec, group_list = f"{uid}:{gid}", ",".join(groups)
@@ -436,23 +444,26 @@ class CleanSystem:
         variables = {"PATH": PATH, "HOME": home, "USER": user, "LOGNAME": user,
                      "LANG": "C.UTF-8"}
         variables.update(env or {})
+        return self._unshare(userspec, group_list, "", variables,
+                             ["sh", "-c", 'cd "$HOME" && exec "$@"', "sh", *cmd])
+
+    def _unshare(self, userspec, group_list, outside, variables, cmd):
         return ["unshare", "--mount", "--propagation", "private", "--pid", "--fork",
                 "--kill-child", f"--mount-proc={self.path('/proc')}",
                 "/bin/sh", "-c", _ENTER, "enter", self.root, self.interpreter or "",
-                userspec, group_list,
-                "/usr/bin/env", "-i", *[f"{k}={v}" for k, v in variables.items()],
-                "sh", "-c", 'cd "$HOME" && exec "$@"', "sh", *cmd]
+                userspec, group_list, outside,
+                "/usr/bin/env", "-i", *[f"{k}={v}" for k, v in variables.items()], *cmd]
 
     def _log_path(self, label):
         self._logs += 1
         safe = "".join(c if c.isalnum() or c in "-_." else "_" for c in label)[:60]
         return os.path.join(_dir("logs"), f"{self.name}-{self._logs:02d}-{safe}.log")
 
-    def popen(self, cmd, user=None, env=None, tty=False, log=None):
+    def popen(self, cmd, user=None, env=None, tty=False, log=None, outside=False):
         """Starts `cmd` (an argument list, or a string for sh -c) inside, from the user's
         home, and returns its Popen; its output goes to the file named in `.log_path`.
         Stop it with stop(); CleanSystem stops what is still running when it ends."""
-        command = self._command(cmd, user, env)
+        command = self._command(cmd, user, env, outside)
         log_path = log or self._log_path(cmd if isinstance(cmd, str) else " ".join(cmd))
         master = slave = None
         if tty:
@@ -496,11 +507,15 @@ class CleanSystem:
             proc.terminal = None
 
     def run(self, cmd, user=None, env=None, timeout=DEFAULT_TIMEOUT, check=True, step=None,
-            tty=False):
+            tty=False, outside=False):
         """Runs `cmd` inside to its end and returns (exit code, output). With `check`, an
-        exit code other than 0 or a timeout raises CleanSystemError naming `step`."""
+        exit code other than 0 or a timeout raises CleanSystemError naming `step`. With
+        `outside`, `cmd` is a program of this machine, run as root from the current folder
+        with the system's /proc, /dev and /sys mounted as for a command inside: for a tool
+        that enters the system itself with chroot (autopkgtest's chroot server)."""
         step = step or (cmd if isinstance(cmd, str) else shlex.join(cmd))
-        proc = self.popen(cmd, user=user, env=env, tty=tty, log=self._log_path(step))
+        proc = self.popen(cmd, user=user, env=env, tty=tty, log=self._log_path(step),
+                          outside=outside)
         try:
             code = proc.wait(timeout)
         except subprocess.TimeoutExpired:

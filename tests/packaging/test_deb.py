@@ -48,17 +48,18 @@ def run(args, timeout=APT_TIMEOUT, check=True, **kwargs):
     return result.stdout
 
 
-# The program each architecture's package must hold, as `file` names it.
-MACHINES = {"amd64": "x86-64", "arm64": "ARM aarch64"}
-TRIPLETS = {"amd64": "x86_64-linux-gnu", "arm64": "aarch64-linux-gnu"}
+ARCHES = ("amd64", "arm64", "armhf")
+TRIPLETS = {"amd64": "x86_64-linux-gnu", "arm64": "aarch64-linux-gnu",
+            "armhf": "arm-linux-gnueabihf"}
 
 
 def setUpModule():
     clean_system.require()
     DEBS[1] = packages.deb(1, "amd64")
     DEBS[2] = packages.deb(2, "amd64")
-    DEBS["arm64"] = packages.deb(1, "arm64")
-    DEBS["arm64", 2] = packages.deb(2, "arm64")
+    for arch in ARCHES[1:]:
+        DEBS[arch] = packages.deb(1, arch)
+        DEBS[arch, 2] = packages.deb(2, arch)
 
 
 class CheckersTest(unittest.TestCase):
@@ -76,7 +77,7 @@ class CheckersTest(unittest.TestCase):
     def test_lintian_has_no_error_and_no_warning(self):
         # Tags of every level, so a new info or pedantic tag shows in the log; overridden
         # tags (debian/quorvel.lintian-overrides, each with its reason) are not shown.
-        for arch, deb in (("amd64", DEBS[1]), ("arm64", DEBS["arm64"])):
+        for arch, deb in (("amd64", DEBS[1]), *((a, DEBS[a]) for a in ARCHES[1:])):
             with self.subTest(arch=arch):
                 out = run(["lintian", "--display-level", ">=pedantic", "--display-experimental",
                            deb], timeout=BUILD_TIMEOUT, check=False)
@@ -86,18 +87,34 @@ class CheckersTest(unittest.TestCase):
 
     def test_each_package_holds_a_program_of_its_architecture(self):
         # ELF's e_machine: what the kernel and the dynamic loader check before they run it.
-        machines = {"amd64": 62, "arm64": 183}
-        for arch, deb in (("amd64", DEBS[1]), ("arm64", DEBS["arm64"])):
+        machines = {"amd64": 62, "arm64": 183, "armhf": 40}
+        for arch, deb in (("amd64", DEBS[1]), *((a, DEBS[a]) for a in ARCHES[1:])):
             with self.subTest(arch=arch):
                 self.assertEqual(packages.control_field(deb, "Architecture"), arch)
                 tree = tempfile.mkdtemp(prefix=f"deb-{arch}-", dir=OUT)
                 self.addCleanup(shutil.rmtree, tree, True)
                 run(["dpkg-deb", "-x", deb, tree])
-                with open(os.path.join(tree, "usr", "bin", "quorvel"), "rb") as f:
-                    header = f.read(20)
+                program = os.path.join(tree, "usr", "bin", "quorvel")
+                with open(program, "rb") as f:
+                    header = f.read(40)
                 self.assertEqual(header[:4], b"\x7fELF", f"{arch}: usr/bin/quorvel")
                 self.assertEqual(struct.unpack("<H", header[18:20])[0], machines[arch],
                                  f"{arch}: usr/bin/quorvel is built for another machine")
+                if arch == "armhf":
+                    self.assert_armv7_hard_float(program, header)
+
+    def assert_armv7_hard_float(self, program, header):
+        """32-bit ARM has two calling conventions: the program must pass floating-point
+        arguments in VFP registers (e_flags: EABI 5, hard-float), as the armhf libraries
+        it is loaded with do. And it is ARMv7 code, which the README's table promises
+        (the Pi 2 and later, not the ARMv6 Pi 1 and Zero): a change here changes the
+        boards it runs on."""
+        flags = struct.unpack("<I", header[36:40])[0]
+        self.assertEqual(flags >> 24, 5, "armhf: usr/bin/quorvel is not EABI version 5")
+        self.assertTrue(flags & 0x400, "armhf: usr/bin/quorvel is not built for hard float")
+        attributes = run(["readelf", "--arch-specific", program], timeout=60)
+        self.assertRegex(attributes, r"Tag_CPU_arch: v7\n", attributes)
+        self.assertRegex(attributes, r"Tag_ABI_VFP_args: VFP registers\n", attributes)
 
     def test_appstream_metainfo_validates(self):
         path = os.path.join(self.tree, "usr", "share", "metainfo", APP_ID + ".metainfo.xml")
@@ -167,7 +184,7 @@ class InChroot(harness.Quorvel):
     """One run of the installed /usr/bin/quorvel inside a clean system, shown on the
     test's X server outside, at a wall clock faked with the system's own libfaketime."""
 
-    def __init__(self, server, system, start_time, rate):
+    def __init__(self, server, system, start_time, rate, cpu=None):
         self.server = server
         self.system = system
         inside = f"/tmp/clock-{time.monotonic_ns()}"
@@ -177,6 +194,8 @@ class InChroot(harness.Quorvel):
         env = {"DISPLAY": server.display, "TZ": "UTC", "LC_ALL": "C.UTF-8",
                "LD_PRELOAD": faketime, "FAKETIME_TIMESTAMP_FILE": inside,
                "FAKETIME_NO_CACHE": "1"}
+        if cpu:
+            env["QEMU_CPU"] = cpu  # qemu-user's -cpu, for the program and what it starts
         self.started = time.monotonic()
         self.proc = system.popen(["/usr/bin/quorvel"], env=env)
         self.stderr_path = self.proc.log_path
@@ -235,6 +254,8 @@ class InstalledTest(harness.ClockTestCase):
     UPGRADE = True
     # Under qemu every instruction is translated: starts and updates take longer.
     SLOWER = 1
+    # The processor qemu emulates for the program, where it matters which one.
+    CPU = None
 
     @classmethod
     def setUpClass(cls):
@@ -267,7 +288,7 @@ class InstalledTest(harness.ClockTestCase):
 
         self.check_menu_entry_and_icon()
 
-        program = InChroot(self.server, system, "2026-12-16 10:10:20", self.RATE)
+        program = InChroot(self.server, system, "2026-12-16 10:10:20", self.RATE, self.CPU)
         self.addCleanup(program.stop)
         self.program = program
         program.find_window(timeout=harness.START_TIMEOUT * self.SLOWER)
@@ -379,6 +400,22 @@ class TrixieArm64(InstalledTest):
     installed, upgraded while it runs and purged, through qemu."""
     RELEASE, ARCH = "trixie", "arm64"
     SLOWER = 6
+
+
+class BookwormArmhf(InstalledTest):
+    """Raspberry Pi OS (32-bit) of Debian 12 and other armhf Debian 12 systems: installed,
+    upgraded while it runs and purged, through qemu. The program runs on a Cortex-A7, the
+    Raspberry Pi 2's processor and the least of the ARMv7 boards; the Pi 3, 4 and Zero 2
+    W run 32-bit ARMv7 code on their ARMv8 cores."""
+    RELEASE, ARCH = "bookworm", "armhf"
+    CPU = "cortex-a7"
+    SLOWER = 6
+
+
+class TrixieArmhf(BookwormArmhf):
+    """Raspberry Pi OS (32-bit) of Debian 13 and other armhf Debian 13 systems, the same
+    way."""
+    RELEASE = "trixie"
 
 
 if __name__ == "__main__":

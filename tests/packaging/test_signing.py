@@ -1,9 +1,10 @@
 """A signed release, checked as its users check it, with throwaway keys the tests make.
 
-Makes a GnuPG key, a small CA and a code-signing certificate under build/packaging/signing/
-(signing_keys.py), clones the current commit there and runs scripts/release.sh in the
-clone: first with each kind of unusable key, which must stop the release before anything
-is built; then once with the good keys. On that release:
+The release is the signed one the packaging tests share (releases.py): scripts/release.sh
+run in a clone of the current commit with a GnuPG key, a small CA and a code-signing
+certificate made for the run (signing_keys.py). In that clone release.sh also runs with
+each kind of unusable key, which must stop the release before anything is built. On the
+signed release:
   - `gpg --verify SHA256SUMS.asc SHA256SUMS` passes with the published public key, and
     fails on a changed SHA256SUMS; `sha256sum -c` then passes;
   - `osslsigncode verify` against the test CA passes for quorvel.exe (in the zip and in
@@ -16,8 +17,7 @@ is built; then once with the good keys. On that release:
     into the repository, refuses a changed index and another key's repository, and
     warns of nothing;
   - no password and no private key is anywhere in the release or its output.
-The keys and the clone are removed afterwards. What is tested is the commit: changes not
-committed are not in the clone.
+What is tested is the commit: changes not committed are not in the clone.
 
 Run from the top of the tree: python3 -m unittest discover -s tests/packaging -v
 """
@@ -36,15 +36,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import clean_system  # noqa: E402  (beside this file)
-import signing_keys  # noqa: E402
+import releases  # noqa: E402
 from packages import version  # noqa: E402
 
 WORK = os.path.join(REPO, "build", "packaging", "signing")
-CLONE = os.path.join(WORK, "clone")
-RELEASE = os.path.join(WORK, "release")
 RELEASE_TIMEOUT = 1800
-KEYS = []
-MADE = {}
 VARIABLES = ["QUORVEL_GPG_KEY", "QUORVEL_CODESIGN_PKCS12", "QUORVEL_CODESIGN_PASSWORD_FILE"]
 
 
@@ -56,53 +52,49 @@ def run(args, check=True, timeout=300, **kwargs):
     return result
 
 
+def clone():
+    return releases.clone("signed")
+
+
 def release(env, out):
-    """scripts/release.sh in the clone, into out; returns (exit code, output)."""
+    """scripts/release.sh in the signed release's clone, into out, with keys it must
+    refuse before it builds anything; returns (exit code, output)."""
     env = dict(env, QUORVEL_RELEASE_DIR=out)
     env.pop("SOURCE_DATE_EPOCH", None)
     # The clean build systems and their downloaded packages are the run's, not the clone's.
     env["QUORVEL_CHROOTS"] = os.environ.get("QUORVEL_CHROOTS") or os.path.join(REPO, "build",
                                                                               "chroots")
-    # The Debian packages of this commit that the package tests built (packages.py):
-    # signing changes nothing in them, and the reproducibility test builds them twice.
-    env["QUORVEL_KEPT_DEBS"] = os.path.join(REPO, "build", "packaging", "debs")
-    result = run([os.path.join(CLONE, "scripts", "release.sh")], check=False, cwd=CLONE,
+    result = run([os.path.join(clone(), "scripts", "release.sh")], check=False, cwd=clone(),
                  env=env, timeout=RELEASE_TIMEOUT)
     return result.returncode, result.stdout
 
 
 def commit_time():
-    return int(run(["git", "-C", CLONE, "log", "-1", "--format=%ct"]).stdout)
+    return int(run(["git", "-C", clone(), "log", "-1", "--format=%ct"]).stdout)
 
 
 def setUpModule():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
-    KEYS.append(signing_keys.Keys(WORK))
-    run(["git", "clone", "-q", "--no-local", REPO, CLONE])
 
 
 def signed_release():
-    """(exit code, output) of the one release with the good keys, made when first asked."""
+    """(exit code, output) of the release with the good keys, made when first asked."""
     if os.geteuid() != 0:
         raise unittest.SkipTest("a release builds its Debian packages in chroots: run as root")
-    if "signed" not in MADE:
-        MADE["signed"] = release(KEYS[0].env(), RELEASE)
-    return MADE["signed"]
+    return releases.release("signed")[1:]
 
 
 def tearDownModule():
-    for keys in KEYS:
-        keys.close()
     shutil.rmtree(WORK, ignore_errors=True)
 
 
 def keys():
-    return KEYS[0]
+    return releases.keys()
 
 
 def out(*parts):
-    return os.path.join(RELEASE, *parts)
+    return os.path.join(clone(), "build", "release", *parts)
 
 
 def changed_copy(path, folder, change):
@@ -198,7 +190,7 @@ class UnusableKeysTest(unittest.TestCase):
     def test_without_keys_the_release_says_in_one_line_it_is_unsigned(self):
         env = {k: v for k, v in os.environ.items() if k not in VARIABLES}
         env["SOURCE_DATE_EPOCH"] = str(commit_time())
-        result = run([os.path.join(CLONE, "packaging", "signing", "check-keys.sh")], env=env)
+        result = run([os.path.join(clone(), "packaging", "signing", "check-keys.sh")], env=env)
         self.assertEqual(len(result.stdout.splitlines()), 1, result.stdout)
         self.assertTrue(result.stdout.startswith("release.sh: unsigned release: "),
                         result.stdout)
@@ -270,8 +262,8 @@ class SignedReleaseTest(unittest.TestCase):
             named = [line.split(maxsplit=1)[1].strip() for line in f if line.strip()]
         self.assertEqual(sorted(line[:-len(": OK")] for line in sums.stdout.splitlines()
                                 if line.endswith(": OK")), sorted(named), sums.stdout)
-        self.assertTrue({f"quorvel_{version()}-1_amd64.deb", f"quorvel_{version()}-1_arm64.deb",
-                         f"quorvel-{version()}-x64.msi"} <= set(named), named)
+        release = {f"quorvel_{version()}-1_{arch}.deb" for arch in ("amd64", "arm64", "armhf")}
+        self.assertTrue(release | {f"quorvel-{version()}-x64.msi"} <= set(named), named)
 
         def change_a_digit(data):
             digit = b"0" if data[0:1] != b"0" else b"1"
@@ -346,7 +338,7 @@ class SignedReleaseTest(unittest.TestCase):
             with open(out(deb), "rb") as f, \
                     open(out("apt", "pool", "main", "q", "quorvel", deb), "rb") as g:
                 self.assertEqual(f.read(), g.read(), deb)
-        for arch in ("amd64", "arm64"):
+        for arch in ("amd64", "arm64", "armhf"):
             folder = out("apt", "dists", "stable", "main", f"binary-{arch}")
             with open(os.path.join(folder, "Packages")) as f:
                 listed = re.findall(r"^Filename: pool/main/q/quorvel/(.*)$", f.read(), re.M)
@@ -374,7 +366,7 @@ class SignedReleaseTest(unittest.TestCase):
         with open(os.path.join(dists, "InRelease")) as f:
             self.assertIn(release_file, f.read())
         self.assertIn("Suite: stable\n", release_file)
-        self.assertIn("Architectures: amd64 arm64\n", release_file)
+        self.assertIn("Architectures: amd64 arm64 armhf\n", release_file)
         date = run(["date", "-u", "-R", "-d", f"@{commit_time()}"],
                    env=dict(os.environ, LC_ALL="C")).stdout.strip()
         self.assertIn(f"Date: {date}\n", release_file)
@@ -399,7 +391,7 @@ def repacked(deb, folder, revision):
 def publish(repo, debs, env, epoch):
     """Publishes debs into the repository repo, as the next release does."""
     env = dict(env, SOURCE_DATE_EPOCH=str(epoch))
-    return run([os.path.join(CLONE, "packaging", "linux", "apt-repo.sh"), repo, *debs],
+    return run([os.path.join(clone(), "packaging", "linux", "apt-repo.sh"), repo, *debs],
                env=env)
 
 
