@@ -68,11 +68,13 @@ WHITES = {"left": (112, 88, 80), "right": (320, 88, 80)}
 # not named here comes with "test".
 INSTALLED_BY = {
     "mutter": "desktops", "xfwm4": "desktops", "xfce4-panel": "desktops",
-    "gnome-shell": "desktops", "Xwayland": "desktops", "wmctrl": "desktops",
-    "dbus-daemon": "desktops", "mmdebstrap": "package", "lintian": "package",
-    "dpkg-buildpackage": "package", "qemu-aarch64-static": "package",
-    "diffoscope": "package", "unshare": "package", "chroot": "package", "kwin_x11": "desktops-all", "fluxbox": "desktops-all",
-    "weston": "desktops-all", "kwin_wayland": "desktops-all",
+    "gnome-shell": "desktops", "Xwayland": "desktops",
+    "dbus-daemon": "desktops",
+    "kwin_x11": "desktops-all", "fluxbox": "desktops-all", "weston": "desktops-all",
+    "kwin_wayland": "desktops-all",
+    "mmdebstrap": "package", "unshare": "package", "chroot": "package",
+    "lintian": "package", "dpkg-buildpackage": "package", "diffoscope": "package",
+    "qemu-aarch64-static": "package", "autopkgtest": "package", "piuparts": "package",
 }
 
 

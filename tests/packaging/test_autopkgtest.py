@@ -19,7 +19,6 @@ Run from the top of the tree: python3 -m unittest discover -s tests/packaging -v
 """
 
 import os
-import re
 import shutil
 import sys
 import unittest
@@ -38,8 +37,7 @@ class AutopkgtestTest(unittest.TestCase):
 
     def setUp(self):
         clean_system.require()
-        if shutil.which("autopkgtest") is None:
-            raise RuntimeError("autopkgtest is missing: run ./scripts/deps.sh package")
+        clean_system.harness.need("autopkgtest")
         shutil.rmtree(OUT, ignore_errors=True)
         os.makedirs(OUT)
 

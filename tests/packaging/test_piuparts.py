@@ -47,8 +47,7 @@ class PiupartsTest(unittest.TestCase):
 
     def setUp(self):
         clean_system.require()
-        if shutil.which("piuparts") is None:
-            raise RuntimeError("piuparts is missing: run ./scripts/deps.sh package")
+        clean_system.harness.need("piuparts")
         # What a killed run left: its mounts went with its namespace.
         shutil.rmtree(WORK, ignore_errors=True)
         os.makedirs(os.path.join(WORK, "tmp"))
