@@ -5,7 +5,7 @@ window nor read the clock again."""
 import time
 import unittest
 
-from harness import TICK_SECONDS, ClockTestCase, expected_pupils, gaze_at
+from harness import TICK_SECONDS, ClockTestCase, expected_pupils, gaze_at, wait_for
 
 DAY = "2026-12-16"
 
@@ -93,8 +93,11 @@ class MinimiseTest(ClockTestCase):
         self.assertEqual(after_first, expected_pupils(*gaze_at(9, 10)), "the first tick")
 
         program.server.xdotool("windowminimize", "--sync", program.window)
-        state = program.xprop("WM_STATE")
         self.assertEqual(program.geometry()[4], "IsUnMapped", "minimised window still shows")
+        # openbox unmaps the window first and writes the state it is in after; --sync
+        # waits only for the unmap.
+        wait_for(lambda: "window state: Iconic" in program.xprop("WM_STATE"),
+                 "openbox to mark the window minimised (WM_STATE Iconic)", 2.0)
         # The next tick comes while minimised. A new time takes effect at the program's
         # next look at the clock, anywhere from now to the tick, so the tick reads
         # between 11:28:10 and one sped-up interval later, 11:32:10: sector 28-32.
@@ -109,7 +112,6 @@ class MinimiseTest(ClockTestCase):
         while program.geometry()[4] != "IsViewable":
             self.assertLess(time.monotonic(), deadline, "the window did not come back")
             time.sleep(0.05)
-        self.assertIn("window state: Iconic", state, "openbox did not minimise the window")
         self.wait_for_pupils(program, *gaze_at(11, 30), "after restoring", timeout=1.0)
         self.assertLess(time.monotonic(), ticked + 2 * period,
                         "too slow to tell the restore from the tick after it")
