@@ -156,12 +156,9 @@ class SectionNamesTest(unittest.TestCase):
 
 def bench_report():
     """bench/report.py as a module, for its check of the notes."""
-    import importlib.util
-    spec = importlib.util.spec_from_file_location("report", os.path.join(REPO, "bench",
-                                                                         "report.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    sys.path.insert(0, os.path.join(REPO, "bench"))
+    import report
+    return report
 
 
 class BenchNotesTest(unittest.TestCase):
