@@ -15,8 +15,8 @@ repo=$(pwd)
 python3 bench/report.py --check-notes
 
 jobs=${JOBS:-2}
-cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON -DQUORVEL_TESTS=OFF >/dev/null
-cmake --build build/bench -j"$jobs"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"$jobs"
 
 # The program as the package builds it, which is what users of the .deb run: debian/rules
 # has dh build it with no CMake build type and Debian's hardened flags.
@@ -31,8 +31,8 @@ fi
 # The Windows program, when the MinGW-w64 toolchain is installed; in a build directory of
 # the benchmark's own, with the windows preset's settings.
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
-  cmake --preset windows -B build/bench-windows -DQUORVEL_BENCH=ON -DQUORVEL_TESTS=OFF >/dev/null
-  cmake --build build/bench-windows -j"$jobs" --target quorvel bench_minimal_window \
+  cmake --preset bench-windows >/dev/null
+  cmake --build --preset bench-windows -j"$jobs" --target quorvel bench_minimal_window \
     bench_minimal_common_controls bench_minimal_manifest
   if command -v wine >/dev/null 2>&1; then
     "$repo/tests/wine/prefix.sh" build/bench-windows

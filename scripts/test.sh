@@ -41,11 +41,8 @@ if [ "$part" = build ]; then
   build asan
   build fuzz
   build windows
-  cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON -DQUORVEL_TESTS=OFF
-  cmake --build build/bench -j"$jobs"
-  cmake -S . -B build/bench-windows --toolchain cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DQUORVEL_BENCH=ON -DQUORVEL_TESTS=OFF
-  cmake --build build/bench-windows -j"$jobs"
+  build bench
+  build bench-windows
   exit 0
 fi
 
